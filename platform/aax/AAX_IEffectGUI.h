@@ -1,0 +1,38 @@
+// An effect's editor as the host sees it, and the host's window that holds it.
+#pragma once
+
+#include "AAX.h"
+#include "ACFUnknown.h"
+
+class AAX_IEffectParameters;
+
+enum AAX_EViewContainer_Type : int32_t {
+  AAX_eViewContainer_Type_NULL = 0,
+  AAX_eViewContainer_Type_X11Window = 1,  // GetPtr: the host's X11 Window id, as uintptr_t
+  AAX_eViewContainer_Type_Offscreen = 2,  // no window: the editor draws into its own image
+};
+
+// Implemented by the host.
+class AAX_IViewContainer {
+public:
+  virtual ~AAX_IViewContainer() = default;
+  virtual AAX_EViewContainer_Type GetType() const = 0;
+  virtual void* GetPtr() const = 0;
+  // The X display the window lives on (null: the default display).
+  virtual const char* GetDisplayName() const = 0;
+  // The editor asks the host to resize its view.
+  virtual AAX_Result SetViewSize(const AAX_Point& size) = 0;
+};
+
+class AAX_IEffectGUI : public IACFUnknown {
+public:
+  virtual AAX_Result Initialize(AAX_IEffectParameters* effect) = 0;
+  virtual AAX_Result Uninitialize() = 0;
+  // A container opens the view inside the host's window; null closes it.
+  virtual AAX_Result SetViewContainer(AAX_IViewContainer* container) = 0;
+  virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
+  // The host tells the editor that a parameter changed.
+  virtual AAX_Result ParameterUpdated(AAX_CParamID id) = 0;
+  // Called by the host from its event loop, about every 10 ms: window events and timers.
+  virtual AAX_Result TimerWakeup() = 0;
+};
