@@ -11,7 +11,7 @@ constexpr int32_t FourCC(const char (&s)[5]) {
                  (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
 }
 
-}  // namespace velmo_config
+} // namespace velmo_config
 
 constexpr const char* kPluginName = "Velmo";
 constexpr const char* kProductName = "Velmo";

@@ -1,0 +1,63 @@
+// The AAX wrapper: publishes the parameters to the host, renders the host's blocks, and answers
+// the host's chunk calls with the plug-in's saved state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AAX_CIPlugParameters.h"
+#include "IPlugAPIBase.h"
+#include "IPlugProcessor.h"
+
+class AAX_IViewContainer;
+
+namespace iplug {
+
+class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters {
+public:
+  IPlugAAX(const InstanceInfo& info, const Config& config);
+  ~IPlugAAX() override;
+
+  // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
+  // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
+  AAX_Result EffectInit() override;
+
+  // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
+  AAX_Result GetNumberOfChunks(int32_t* count) const override;
+  AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
+  AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const override;
+  AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const override;
+  // Refuses another identifier and a negative data size, changing nothing; otherwise restores
+  // the state, tells the host and the editor the parameters' values and counts one change.
+  AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
+  AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
+
+  // Tells the host first, then records the latency.
+  void SetLatency(int samples) override;
+
+  // The host's view that holds the open editor; the editor's resize requests go to it.
+  void SetViewContainer(AAX_IViewContainer* container) { mViewContainer = container; }
+  AAX_IViewContainer* GetViewContainer() const { return mViewContainer; }
+
+  // The host identifier of a parameter index ("2" for index 1), empty for one not published.
+  std::string ParamIDFromIndex(int paramIdx) const;
+  // The parameter index of a host identifier, -1 for none.
+  int ParamIndexFromID(AAX_CParamID id) const;
+
+protected:
+  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value) override;
+  void RenderAudio(AAX_SRenderContext* context) override;
+
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  bool EditorResize(int viewWidth, int viewHeight) override;
+
+private:
+  void PublishParameters();
+
+  bool mParametersPublished = false;
+  AAX_IViewContainer* mViewContainer = nullptr;
+};
+
+} // namespace iplug

@@ -1,0 +1,100 @@
+// The link between a plug-in and its editor: the parameters, values to and from the editor's
+// controls, the editor window's life cycle and the editor size the instance remembers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "IPlugConstants.h"
+#include "IPlugParameter.h"
+
+namespace iplug {
+
+class IEditorDelegate {
+public:
+  explicit IEditorDelegate(int nParams);
+  IEditorDelegate(const IEditorDelegate&) = delete;
+  IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+  virtual ~IEditorDelegate();
+
+  // The parameter of an index, or null outside 0 .. NParams() - 1.
+  IParam* GetParam(int paramIdx);
+  const IParam* GetParam(int paramIdx) const;
+  int NParams() const { return int(mParams.size()); }
+
+  // The editor window; the graphics layer's delegate implements these. OpenWindow returns the
+  // editor's window, or null when no editor was made.
+  virtual void* OpenWindow(void* parent) { return (void)parent, nullptr; }
+  virtual void CloseWindow() {}
+  virtual bool IsEditorOpen() const { return false; }
+  // The open editor's width, height (unscaled units) and scale; false while no editor is open.
+  virtual bool GetOpenEditorSize(int& width, int& height, float& scale) const {
+    return (void)width, (void)height, (void)scale, false;
+  }
+  virtual void ResizeOpenEditor(int width, int height, float scale) {
+    (void)width, (void)height, (void)scale;
+  }
+
+  // The size the instance remembers for its editor: 0, 0, 0 until an editor closes or a state
+  // restore sets it.
+  int GetEditorWidth() const { return mEditorWidth; }
+  int GetEditorHeight() const { return mEditorHeight; }
+  float GetEditorScale() const { return mEditorScale; }
+  void SetEditorSize(int width, int height, float scale);
+
+  // The designed editor size and the resize limits; each pair is ordered, whichever way it is given.
+  int GetDefaultEditorWidth() const { return mDefaultEditorWidth; }
+  int GetDefaultEditorHeight() const { return mDefaultEditorHeight; }
+  void SetDefaultEditorSize(int width, int height);
+  void SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi);
+  int GetMinWidth() const { return mMinWidth; }
+  int GetMaxWidth() const { return mMaxWidth; }
+  int GetMinHeight() const { return mMinHeight; }
+  int GetMaxHeight() const { return mMaxHeight; }
+
+  // A gesture from an editor control, on the editor's thread: sets the parameter from the
+  // normalised value (a value that is not a number is refused and nothing happens), tells the host,
+  // then calls the parameter-change hook. The control runs its action function afterwards.
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+  // The start and end of a gesture (mouse down and up), passed on to the host.
+  virtual void BeginInformHostOfParamChangeFromUI(int paramIdx);
+  virtual void EndInformHostOfParamChangeFromUI(int paramIdx);
+  // The editor asks for a new view size (after a scale change); true when the host was told.
+  virtual bool EditorResizeFromUI(int viewWidth, int viewHeight);
+
+  // A value for the controls bound to a parameter, from the host or a restored state; it runs no
+  // control's action function. The graphics layer's delegate implements it.
+  virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
+    (void)paramIdx, (void)value, (void)normalized;
+  }
+
+  // The parameter-change hook: the full form receives the source and a sample offset and calls the
+  // short form, which plug-ins override.
+  virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1);
+  virtual void OnParamChange(int paramIdx) { (void)paramIdx; }
+
+protected:
+  // How a gesture reaches the host; the host format's wrapper implements them.
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    (void)paramIdx, (void)normalizedValue;
+  }
+  virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
+  virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
+  virtual bool EditorResize(int viewWidth, int viewHeight) {
+    return (void)viewWidth, (void)viewHeight, false;
+  }
+
+private:
+  std::vector<std::unique_ptr<IParam>> mParams;
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+  float mEditorScale = 0.0f;
+  int mDefaultEditorWidth = 0;
+  int mDefaultEditorHeight = 0;
+  int mMinWidth = 0;
+  int mMaxWidth = 0;
+  int mMinHeight = 0;
+  int mMaxHeight = 0;
+};
+
+} // namespace iplug
