@@ -1,9 +1,14 @@
 // The equaliser's signal path: smoothers, half-band filters, the 70 sections and the block routine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "FirstOrderSections.h"
+#include "HalfBandFilter.h"
+#include "SecondOrderSections.h"
 #include "SignalPathSettings.h"
+#include "SmootherAndSaturation.h"
 
 class SignalPath {
 public:
@@ -19,4 +24,33 @@ public:
 
   // Clears the half-band filters and snaps every smoother to its target.
   void OnProcessingReset(const SignalPathSettings& settings);
+
+  // The state below is a plain record: only the two operations above change it; tests look inside.
+  template <typename Section, int Members> using SectionPairs = std::array<std::array<Section, 2>, Members>;
+
+  ParamSmoother lowBoostSmoother;
+  ParamSmoother midBoostSmoother;
+  ParamSmoother midCutSmoother;
+  ParamSmoother outputGainSmoother;
+
+  HalfBandFilter upFilterL;
+  HalfBandFilter downFilterL;
+  HalfBandFilter upFilterR;
+  HalfBandFilter downFilterR;
+
+  // [member][channel], channel 0 left; Low Cut, High Boost and High Cut are indexed by step - 1.
+  SectionPairs<LowBoostSection, kLowBoostMembers> lowBoostSections{};
+  SectionPairs<LowCutSection, kLowCutMembers> lowCutSections{};
+  SectionPairs<MidBoostSection, kMidBoostMembers> midBoostSections{};
+  SectionPairs<MidCutSection, kMidCutMembers> midCutSections{};
+  SectionPairs<HighBoostSection, kHighBoostMembers> highBoostSections{};
+  SectionPairs<HighCutSection, kHighCutMembers> highCutSections{};
+
+  // Added at the chain's input and taken off at its output with alternating sign, so that the filters'
+  // values stay clear of subnormal numbers and the offset itself cancels.
+  double guardOffset = kDenormalGuardOffset;
+
+private:
+  void RefreshCoefficients(const SignalPathSettings& settings, double sampleRate);
+  void ClearChannel(int channel);
 };

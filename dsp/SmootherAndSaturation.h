@@ -1,0 +1,29 @@
+// The parameter smoother and the fixed saturation stage of the chain.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// One-pole smoother: state := a * state + (1 - a) * target, a = exp(-2 pi / (0.01 * sample rate)).
+struct ParamSmoother {
+  double a = 0.0;
+  double oneMinusA = 1.0;
+  double state = 0.0;
+
+  void UpdateCoefficient(double sampleRate);
+
+  double Step(double target) {
+    state = a * state + oneMinusA * target;
+    // A zero of either sign or a subnormal becomes +0, so that no subnormal reaches the sections.
+    if ((std::bit_cast<uint64_t>(state) & 0x7FF0000000000000ull) == 0) {
+      state = 0.0;
+    }
+    return state;
+  }
+
+  void Snap(double target) { state = target; }
+};
+
+// S(u) = tan(atan(0.01 tanh(u^3) - 1e-05 tanh(u^2)) + 0.01 atan(u^7)); the stage adds u to it.
+// Not odd: the tanh(u^2) term is even.
+double Saturate(double u);
