@@ -1,0 +1,329 @@
+#include "HostInstance.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ModuleLoader.h"
+
+namespace host {
+
+AAX_Result Controller::GetSampleRate(double* sampleRate) const {
+  if (!sampleRate)
+    return AAX_ERROR_NULL_ARGUMENT;
+  *sampleRate = mSampleRate;
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::SetSignalLatency(int32_t samples) {
+  if (samples < 0)
+    return AAX_ERROR_INVALID_ARGUMENT;
+  mLatency = samples;
+  mLatencyChanges.push_back({mBlockStart, samples});
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::GetSignalLatency(int32_t* samples) const {
+  if (!samples)
+    return AAX_ERROR_NULL_ARGUMENT;
+  *samples = mLatency;
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::GetCurrentAutomationTimestamp(int64_t* timestamp) const {
+  if (!timestamp)
+    return AAX_ERROR_NULL_ARGUMENT;
+  *timestamp = mBlockStart;
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::RegisterParameter(AAX_CParamID id) {
+  if (!id)
+    return AAX_ERROR_NULL_ARGUMENT;
+  mRegistered.emplace_back(id);
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::UnregisterParameter(AAX_CParamID id) {
+  if (!id)
+    return AAX_ERROR_NULL_ARGUMENT;
+  std::erase(mRegistered, std::string(id));
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::PostSetValueRequest(AAX_CParamID id, double normalizedValue) {
+  if (!id)
+    return AAX_ERROR_NULL_ARGUMENT;
+  mPendingRequests.emplace_back(id, normalizedValue);
+  return AAX_SUCCESS;
+}
+
+AAX_Result Controller::PostCurrentValue(AAX_CParamID id, double) {
+  return id ? AAX_SUCCESS : AAX_ERROR_NULL_ARGUMENT;
+}
+AAX_Result Controller::PostTouchRequest(AAX_CParamID id) {
+  return id ? AAX_SUCCESS : AAX_ERROR_NULL_ARGUMENT;
+}
+AAX_Result Controller::PostReleaseRequest(AAX_CParamID id) {
+  return id ? AAX_SUCCESS : AAX_ERROR_NULL_ARGUMENT;
+}
+
+namespace {
+
+constexpr int32_t kTextLength = 256;
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+    ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+// The leading number of a display text ("-15.00 dB" gives -15), with the decimals it was shown with.
+std::optional<double> LeadingNumber(const std::string& text, int* decimals = nullptr) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value))
+    return std::nullopt;
+  if (decimals) {
+    const char* point = std::strchr(begin, '.');
+    *decimals = (point && point < end) ? int(end - point - 1) : 0;
+  }
+  return value;
+}
+
+std::string Folded(const std::string& text) {
+  std::string folded;
+  for (char c : text) {
+    if (c == ' ' || c == '-' || c == '_')
+      continue;
+    folded += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded;
+}
+
+// Chunk storage with the header's alignment; the chunk's data runs on past its declared end.
+struct ChunkBuffer {
+  explicit ChunkBuffer(uint32_t dataSize)
+      : storage((AAX_ChunkAllocationSize(dataSize) + sizeof(uint64_t) - 1) / sizeof(uint64_t)),
+        chunk(new (storage.data()) AAX_SPlugInChunk) {}
+  std::vector<uint64_t> storage;
+  AAX_SPlugInChunk* chunk;
+};
+
+} // namespace
+
+Instance::~Instance() {
+  Release();
+}
+
+bool Instance::Create(const EffectDescriptor& effect, double sampleRate, std::string& error) {
+  Release();
+  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectParameters);
+  if (!proc) {
+    error = "the effect registered no creation procedure for its instances";
+    return false;
+  }
+  mEffect = reinterpret_cast<AAX_CCreateEffectParametersProc>(proc)();
+  if (!mEffect) {
+    error = "the module's creation procedure gave no instance";
+    return false;
+  }
+  mController = std::make_unique<Controller>(sampleRate);
+  const AAX_Result result = mEffect->Initialize(mController.get(), mController.get());
+  if (result != AAX_SUCCESS) {
+    error = "the instance failed to initialise: result " + DescribeResult(result);
+    Release();
+    return false;
+  }
+  mInitialized = true;
+  return true;
+}
+
+void Instance::Release() {
+  if (mEffect) {
+    if (mInitialized)
+      mEffect->Uninitialize();
+    mEffect->Release();
+  }
+  mEffect = nullptr;
+  mInitialized = false;
+  mController.reset();
+}
+
+std::vector<ParameterInfo> Instance::Parameters() const {
+  std::vector<ParameterInfo> parameters;
+  int32_t count = 0;
+  if (!mEffect || mEffect->GetNumberOfParameters(&count) != AAX_SUCCESS)
+    return parameters;
+  for (int32_t index = 0; index < count; ++index) {
+    char text[kTextLength] = {};
+    if (mEffect->GetParameterIDFromIndex(index, text, kTextLength) != AAX_SUCCESS)
+      continue;
+    ParameterInfo info;
+    info.id = text;
+    const char* id = info.id.c_str();
+    if (mEffect->GetParameterName(id, text, kTextLength) == AAX_SUCCESS)
+      info.name = text;
+    mEffect->GetParameterNumberOfSteps(id, &info.steps);
+    AAX_CBoolean automatable = 0;
+    mEffect->GetParameterIsAutomatable(id, &automatable);
+    info.automatable = automatable != 0;
+    mEffect->GetParameterDefaultNormalizedValue(id, &info.defaultNormalized);
+    info.defaultText = DisplayText(info.id, info.defaultNormalized);
+    info.minText = DisplayText(info.id, 0.0);
+    info.maxText = DisplayText(info.id, 1.0);
+    info.minValue = LeadingNumber(info.minText);
+    info.maxValue = LeadingNumber(info.maxText);
+    if (!info.minValue || !info.maxValue)
+      info.minValue = info.maxValue = std::nullopt;
+    parameters.push_back(std::move(info));
+  }
+  return parameters;
+}
+
+std::string Instance::MasterBypassID() const {
+  char text[kTextLength] = {};
+  if (!mEffect || mEffect->GetMasterBypassParameter(text, kTextLength) != AAX_SUCCESS)
+    return {};
+  return text;
+}
+
+std::vector<ChunkInfo> Instance::Chunks() const {
+  std::vector<ChunkInfo> chunks;
+  int32_t count = 0;
+  if (!mEffect || mEffect->GetNumberOfChunks(&count) != AAX_SUCCESS)
+    return chunks;
+  for (int32_t index = 0; index < count; ++index) {
+    ChunkInfo info;
+    if (mEffect->GetChunkIDFromIndex(index, &info.id) != AAX_SUCCESS)
+      continue;
+    mEffect->GetChunkSize(info.id, &info.size);
+    chunks.push_back(info);
+  }
+  return chunks;
+}
+
+std::optional<ParameterInfo> Instance::FindParameter(const std::string& nameOrID) const {
+  const std::vector<ParameterInfo> parameters = Parameters();
+  for (const ParameterInfo& parameter : parameters) {
+    if (parameter.id == nameOrID)
+      return parameter;
+  }
+  const std::string wanted = Folded(nameOrID);
+  for (const ParameterInfo& parameter : parameters) {
+    if (!wanted.empty() && Folded(parameter.name) == wanted)
+      return parameter;
+  }
+  return std::nullopt;
+}
+
+bool Instance::ValueFromText(const ParameterInfo& parameter, const std::string& text, double& normalized,
+                             std::string& error) const {
+  const std::string value = Trim(text);
+  const std::string what = "\"" + parameter.name + "\" (" + parameter.id + ")";
+  if (parameter.minValue && parameter.maxValue) {
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || end == value.c_str() || !std::isfinite(number)) {
+      error = "'" + value + "' is not a number; " + what + " takes " + parameter.minText + " to " +
+              parameter.maxText;
+      return false;
+    }
+    // Ends are compared as they are displayed, to the precision of their last decimal.
+    int decimals = 0;
+    LeadingNumber(parameter.maxText, &decimals);
+    const double tolerance = 0.5 * std::pow(10.0, -decimals);
+    const double low = std::min(*parameter.minValue, *parameter.maxValue);
+    const double high = std::max(*parameter.minValue, *parameter.maxValue);
+    if (number < low - tolerance || number > high + tolerance) {
+      error = "value " + value + " is out of range for " + what + ": " + parameter.minText + " to " +
+              parameter.maxText;
+      return false;
+    }
+  }
+  const AAX_Result result =
+      mEffect->GetParameterValueFromString(parameter.id.c_str(), &normalized, value.c_str());
+  if (result != AAX_SUCCESS || !std::isfinite(normalized)) {
+    error = "'" + value + "' is not a valid value for " + what + " (result " + DescribeResult(result) + ")";
+    return false;
+  }
+  normalized = std::clamp(normalized, 0.0, 1.0);
+  return true;
+}
+
+std::string Instance::DisplayText(const std::string& id, double normalized) const {
+  char text[kTextLength] = {};
+  if (!mEffect ||
+      mEffect->GetParameterStringFromValue(id.c_str(), normalized, text, kTextLength) != AAX_SUCCESS)
+    return {};
+  return text;
+}
+
+bool Instance::SaveState(std::vector<char>& data, std::string& error) const {
+  const std::vector<ChunkInfo> chunks = Chunks();
+  if (chunks.empty()) {
+    error = "the instance offers no state chunk";
+    return false;
+  }
+  const AAX_CTypeID id = chunks.front().id;
+  uint32_t size = 0;
+  AAX_Result result = mEffect->GetChunkSize(id, &size);
+  if (result != AAX_SUCCESS) {
+    error = "the instance gave no chunk size: result " + DescribeResult(result);
+    return false;
+  }
+  ChunkBuffer buffer(size);
+  buffer.chunk->fSize = int32_t(size);
+  result = mEffect->GetChunk(id, buffer.chunk);
+  if (result != AAX_SUCCESS) {
+    error = "the instance gave no chunk: result " + DescribeResult(result);
+    return false;
+  }
+  if (buffer.chunk->fSize < 0 || uint32_t(buffer.chunk->fSize) > size) {
+    error = "the instance's chunk is larger than the size it announced";
+    return false;
+  }
+  data.resize(size_t(buffer.chunk->fSize));
+  if (!data.empty())
+    std::memcpy(data.data(), buffer.chunk->fData, data.size());
+  return true;
+}
+
+bool Instance::LoadState(const std::vector<char>& data, std::string& error) {
+  const std::vector<ChunkInfo> chunks = Chunks();
+  if (chunks.empty()) {
+    error = "the instance takes no state chunk";
+    return false;
+  }
+  ChunkBuffer buffer(uint32_t(data.size()));
+  buffer.chunk->fSize = int32_t(data.size());
+  buffer.chunk->fChunkID = chunks.front().id;
+  if (!data.empty())
+    std::memcpy(buffer.chunk->fData, data.data(), data.size());
+  const AAX_Result result = mEffect->SetChunk(chunks.front().id, buffer.chunk);
+  if (result != AAX_SUCCESS) {
+    error = "the instance refused the state: result " + DescribeResult(result);
+    return false;
+  }
+  return true;
+}
+
+void Instance::EchoPendingRequests() {
+  if (!mEffect || !mController)
+    return;
+  auto& pending = mController->PendingSetRequests();
+  while (!pending.empty()) {
+    const auto [id, value] = pending.front();
+    pending.pop_front();
+    mEffect->SetParameterNormalizedValue(id.c_str(), value);
+  }
+}
+
+} // namespace host

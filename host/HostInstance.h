@@ -1,0 +1,119 @@
+// An effect instance as the host holds it: made through the module's creation procedure, given the
+// host's controller and automation delegate, and released before the module goes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AAX_IController.h"
+#include "AAX_IEffectParameters.h"
+#include "HostDescription.h"
+
+namespace host {
+
+// The host's side of one instance: sample rate, the latency the instance reports, parameter
+// registrations and editor gestures.
+class Controller : public AAX_IController, public AAX_IAutomationDelegate {
+public:
+  struct LatencyChange {
+    int64_t frame = 0; // first frame of the block during which the instance reported it
+    int32_t samples = 0;
+  };
+
+  explicit Controller(double sampleRate) : mSampleRate(sampleRate) {}
+
+  AAX_Result GetSampleRate(double* sampleRate) const override;
+  AAX_Result SetSignalLatency(int32_t samples) override;
+  AAX_Result GetSignalLatency(int32_t* samples) const override;
+  AAX_Result GetCurrentAutomationTimestamp(int64_t* timestamp) const override;
+
+  AAX_Result RegisterParameter(AAX_CParamID id) override;
+  AAX_Result UnregisterParameter(AAX_CParamID id) override;
+  AAX_Result PostSetValueRequest(AAX_CParamID id, double normalizedValue) override;
+  AAX_Result PostCurrentValue(AAX_CParamID id, double normalizedValue) override;
+  AAX_Result PostTouchRequest(AAX_CParamID id) override;
+  AAX_Result PostReleaseRequest(AAX_CParamID id) override;
+
+  // The frame at which the next block starts; latency reports are stamped with it.
+  void SetBlockStart(int64_t frame) { mBlockStart = frame; }
+  int32_t Latency() const { return mLatency; }
+  const std::vector<LatencyChange>& LatencyChanges() const { return mLatencyChanges; }
+  const std::vector<std::string>& RegisteredParameters() const { return mRegistered; }
+  // Editor gestures wait here until the host echoes them to the instance.
+  std::deque<std::pair<std::string, double>>& PendingSetRequests() { return mPendingRequests; }
+
+private:
+  double mSampleRate;
+  int32_t mLatency = 0;
+  int64_t mBlockStart = 0;
+  std::vector<LatencyChange> mLatencyChanges;
+  std::vector<std::string> mRegistered;
+  std::deque<std::pair<std::string, double>> mPendingRequests;
+};
+
+struct ParameterInfo {
+  std::string id;
+  std::string name;
+  int32_t steps = 0;
+  bool automatable = false;
+  double defaultNormalized = 0.0;
+  std::string defaultText;
+  std::string minText; // the display at normalised 0 and 1
+  std::string maxText;
+  // The range in the parameter's own units, when both ends display as numbers.
+  std::optional<double> minValue;
+  std::optional<double> maxValue;
+};
+
+struct ChunkInfo {
+  AAX_CTypeID id = 0;
+  uint32_t size = 0;
+};
+
+class Instance {
+public:
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  ~Instance();
+
+  // Creates the instance through the effect's creation procedure and initialises it at sampleRate.
+  bool Create(const EffectDescriptor& effect, double sampleRate, std::string& error);
+  // Uninitialises and releases the instance (also done by the destructor).
+  void Release();
+
+  AAX_IEffectParameters* Effect() const { return mEffect; }
+  Controller& HostController() { return *mController; }
+
+  // Every published parameter, in the instance's index order.
+  std::vector<ParameterInfo> Parameters() const;
+  std::string MasterBypassID() const;
+  std::vector<ChunkInfo> Chunks() const;
+
+  // A parameter by host identifier or by name (case, blanks, hyphens and underscores ignored).
+  std::optional<ParameterInfo> FindParameter(const std::string& nameOrID) const;
+  // Turns a value in the parameter's own units into its normalised value through the instance's own
+  // string conversion; false with a message for a text that is no valid value or out of range.
+  bool ValueFromText(const ParameterInfo& parameter, const std::string& text, double& normalized,
+                     std::string& error) const;
+  std::string DisplayText(const std::string& id, double normalized) const;
+
+  // The instance's state as the bytes of its first chunk, and the way back.
+  bool SaveState(std::vector<char>& data, std::string& error) const;
+  bool LoadState(const std::vector<char>& data, std::string& error);
+
+  // Hands pending editor gestures back to the instance, as the host's echo.
+  void EchoPendingRequests();
+
+private:
+  AAX_IEffectParameters* mEffect = nullptr;
+  std::unique_ptr<Controller> mController;
+  bool mInitialized = false;
+};
+
+} // namespace host

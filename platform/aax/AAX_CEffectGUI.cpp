@@ -1,0 +1,46 @@
+#include "AAX_CEffectGUI.h"
+
+AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effect) {
+  if (!effect)
+    return AAX_ERROR_NULL_ARGUMENT;
+  mEffect = effect;
+  CreateViewContents();
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI::Uninitialize() {
+  SetViewContainer(nullptr);
+  mEffect = nullptr;
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
+  if (container == mContainer)
+    return AAX_SUCCESS;
+  if (mContainer) {
+    DeleteViewContainer();
+    mContainer = nullptr;
+  }
+  if (container) {
+    if (!mEffect)
+      return AAX_ERROR_NOT_INITIALIZED;
+    mContainer = container;
+    CreateViewContainer();
+  }
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size) const {
+  if (!size)
+    return AAX_ERROR_NULL_ARGUMENT;
+  *size = AAX_Point{};
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI::ParameterUpdated(AAX_CParamID) {
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI::TimerWakeup() {
+  return AAX_SUCCESS;
+}

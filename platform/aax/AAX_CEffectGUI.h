@@ -1,0 +1,40 @@
+// The SDK layer's base of an effect's editor: reference counting, the effect it belongs to and the
+// host's view container. A subclass opens and closes its view in CreateViewContainer and
+// DeleteViewContainer; it closes an open view in its own destructor, since the base cannot call
+// back into a destroyed subclass.
+#pragma once
+
+#include "AAX_IEffectGUI.h"
+#include "CACFUnknown.h"
+
+class AAX_CEffectGUI : public AAX_IEffectGUI, public CACFUnknown {
+public:
+  AAX_CEffectGUI() = default;
+
+  uint32_t AddRef() override { return InternalAddRef(); }
+  uint32_t Release() override { return InternalRelease(); }
+
+  // Stores the effect and builds the view's contents; a null effect is refused.
+  AAX_Result Initialize(AAX_IEffectParameters* effect) override;
+  // Closes an open view and forgets the effect.
+  AAX_Result Uninitialize() override;
+  // A container opens the view in it (closing one open in another container first); null closes it.
+  AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
+  AAX_Result GetViewSize(AAX_Point* size) const override;
+  AAX_Result ParameterUpdated(AAX_CParamID id) override;
+  AAX_Result TimerWakeup() override;
+
+protected:
+  ~AAX_CEffectGUI() override = default;
+
+  virtual void CreateViewContents() {}
+  virtual void CreateViewContainer() = 0;
+  virtual void DeleteViewContainer() = 0;
+
+  AAX_IEffectParameters* GetEffectParameters() const { return mEffect; }
+  AAX_IViewContainer* GetViewContainer() const { return mContainer; }
+
+private:
+  AAX_IEffectParameters* mEffect = nullptr;
+  AAX_IViewContainer* mContainer = nullptr;
+};
