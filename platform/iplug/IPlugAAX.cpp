@@ -41,7 +41,7 @@ int IPlugAAX::ParamIndexFromID(AAX_CParamID id) const {
 void IPlugAAX::PublishParameters() {
   auto* bypass = new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false,
                                           AAX_CBinaryTaperDelegate<bool>(),
-                                          AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+                                          AAX_CBinaryDisplayDelegate<bool>("off", "on"), true);
   bypass->SetNumberOfSteps(2);
   bypass->UpdateNormalizedValue(GetBypassed() ? 1.0 : 0.0);
   mParameterManager.AddParameter(bypass);

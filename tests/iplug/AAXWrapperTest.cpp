@@ -1,0 +1,257 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "TestPlug.h"
+
+using test_host::ChunkBuffer;
+using test_host::FakeAutomation;
+using test_host::FakeController;
+using test_plug::kGain;
+using test_plug::kMode;
+using test_plug::kTestUniqueID;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr AAX_CTypeID kChunkID = AAX_CTypeID(kTestUniqueID);
+
+class AAXWrapperTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(plug->Initialize(&controller, &automation), AAX_SUCCESS); }
+
+  std::string ValueString(const char* id) {
+    char text[32] = {};
+    EXPECT_EQ(plug->GetParameterValueString(id, text, sizeof text), AAX_SUCCESS);
+    return text;
+  }
+  double Normalized(const char* id) {
+    double value = -1.0;
+    EXPECT_EQ(plug->GetParameterNormalizedValue(id, &value), AAX_SUCCESS);
+    return value;
+  }
+  int32_t ChangeCount() {
+    int32_t changes = -1;
+    plug->GetNumberOfChanges(&changes);
+    return changes;
+  }
+
+  FakeController controller;
+  FakeAutomation automation;
+  test_plug::TestPlugPtr plug = test_plug::MakeTestPlug();
+};
+
+TEST_F(AAXWrapperTest, PublishesMasterBypassThenDefinedParametersUnderIndexPlusOne) {
+  int32_t count = 0;
+  plug->GetNumberOfParameters(&count);
+  ASSERT_EQ(count, 3) << "Master Bypass, Gain and Mode; the blank slot 0 is not published";
+
+  char id[32];
+  std::vector<std::string> ids;
+  for (int32_t i = 0; i < count; ++i) {
+    ASSERT_EQ(plug->GetParameterIDFromIndex(i, id, sizeof id), AAX_SUCCESS);
+    ids.push_back(id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{cDefaultMasterBypassID, "2", "3"}));
+  EXPECT_EQ(plug->GetParameterIDFromIndex(3, id, sizeof id), AAX_ERROR_INVALID_PARAMETER_INDEX);
+
+  plug->GetMasterBypassParameter(id, sizeof id);
+  EXPECT_STREQ(id, cDefaultMasterBypassID);
+  char name[32];
+  plug->GetParameterName(cDefaultMasterBypassID, name, sizeof name);
+  EXPECT_STREQ(name, "Master Bypass");
+  plug->GetParameterName("2", name, sizeof name);
+  EXPECT_STREQ(name, "Gain");
+  EXPECT_EQ(plug->GetParameterName("1", name, sizeof name), AAX_ERROR_INVALID_PARAMETER_ID);
+
+  int32_t steps = 0;
+  plug->GetParameterNumberOfSteps("2", &steps);
+  EXPECT_EQ(steps, 128);
+  plug->GetParameterNumberOfSteps("3", &steps);
+  EXPECT_EQ(steps, 128);
+  AAX_CBoolean automatable = 0;
+  plug->GetParameterIsAutomatable("3", &automatable);
+  EXPECT_EQ(automatable, 1);
+
+  double defaultValue = -1.0;
+  plug->GetParameterDefaultNormalizedValue("3", &defaultValue);
+  EXPECT_EQ(defaultValue, 0.5);
+}
+
+TEST_F(AAXWrapperTest, InitialisingTwicePublishesOnce) {
+  plug->Initialize(&controller, &automation);
+  int32_t count = 0;
+  plug->GetNumberOfParameters(&count);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(AAXWrapperTest, HostUpdatesSetTheParameterThenCallTheHook) {
+  ASSERT_EQ(plug->SetParameterNormalizedValue("3", 0.25), AAX_SUCCESS); // 0.5 steps: away from zero
+  EXPECT_EQ(plug->GetParam(kMode)->Value(), 1.0);
+  ASSERT_EQ(plug->SetParameterNormalizedValue("2", 0.75), AAX_SUCCESS);
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), 6.0);
+  ASSERT_EQ(plug->changes.size(), 2u);
+  EXPECT_EQ(plug->changes[1].paramIdx, kGain);
+  EXPECT_EQ(plug->changes[1].source, iplug::kHost);
+  EXPECT_EQ(Normalized("2"), 0.75);
+  EXPECT_TRUE(automation.Calls().empty()) << "a host update is not echoed back";
+
+  EXPECT_EQ(plug->SetParameterNormalizedValue("1", 0.5), AAX_ERROR_INVALID_PARAMETER_ID);
+  EXPECT_EQ(plug->SetParameterNormalizedValue("99", 0.5), AAX_ERROR_INVALID_PARAMETER_ID);
+}
+
+TEST_F(AAXWrapperTest, HostValuesThatAreNotNumbersAreRefused) {
+  plug->SetParameterNormalizedValue("2", 0.75);
+  plug->changes.clear();
+  EXPECT_EQ(plug->SetParameterNormalizedValue("2", kNaN), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(plug->SetParameterNormalizedValue("3", kNaN), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), 6.0);
+  EXPECT_EQ(Normalized("2"), 0.75);
+  EXPECT_EQ(Normalized("3"), 0.5);
+  EXPECT_TRUE(plug->changes.empty());
+
+  char text[32];
+  EXPECT_EQ(plug->GetParameterStringFromValue("3", kNaN, text, sizeof text), AAX_ERROR_INVALID_ARGUMENT);
+  double value = 0.0;
+  EXPECT_EQ(plug->GetParameterValueFromString("2", &value, "nan"), AAX_ERROR_INVALID_STRING_CONVERSION);
+}
+
+TEST_F(AAXWrapperTest, HostTextsAreNumbersWithTheLabel) {
+  EXPECT_EQ(ValueString("2"), "0.00dB");
+  plug->SetParameterNormalizedValue("2", 0.25);
+  EXPECT_EQ(ValueString("2"), "-6.00dB");
+  EXPECT_EQ(ValueString("3"), "1") << "the host sees the step number, not the display text";
+  EXPECT_EQ(ValueString(cDefaultMasterBypassID), "off");
+
+  char text[4];
+  plug->GetParameterValueString("2", text, sizeof text);
+  EXPECT_STREQ(text, "-6.") << "cut to the host's buffer";
+
+  char shown[32];
+  plug->GetParameterStringFromValue("3", 1.0, shown, sizeof shown);
+  EXPECT_STREQ(shown, "2");
+  double value = 0.0;
+  ASSERT_EQ(plug->GetParameterValueFromString("2", &value, "3.00dB"), AAX_SUCCESS);
+  EXPECT_EQ(value, 0.625);
+}
+
+TEST_F(AAXWrapperTest, EditorGesturesAskTheHostAndCallTheHook) {
+  plug->BeginInformHostOfParamChangeFromUI(kGain);
+  plug->SendParameterValueFromUI(kGain, 0.25);
+  plug->EndInformHostOfParamChangeFromUI(kGain);
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), -6.0);
+  ASSERT_EQ(plug->changes.size(), 1u);
+  EXPECT_EQ(plug->changes[0].source, iplug::kUI);
+
+  const auto calls = automation.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].kind, "Touch");
+  EXPECT_EQ(calls[1].kind, "Set");
+  EXPECT_EQ(calls[1].id, "2");
+  EXPECT_EQ(calls[1].value, 0.25);
+  EXPECT_EQ(calls[2].kind, "Release");
+
+  automation.Clear();
+  plug->changes.clear();
+  plug->SendParameterValueFromUI(kGain, kNaN);
+  plug->SendParameterValueFromUI(99, 0.5);
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), -6.0);
+  EXPECT_TRUE(automation.Calls().empty());
+  EXPECT_TRUE(plug->changes.empty());
+}
+
+TEST_F(AAXWrapperTest, OffersOneChunkUnderTheUniqueIdentifier) {
+  int32_t count = 0;
+  plug->GetNumberOfChunks(&count);
+  EXPECT_EQ(count, 1);
+  AAX_CTypeID id = 1;
+  EXPECT_EQ(plug->GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
+  EXPECT_EQ(id, kChunkID);
+  EXPECT_EQ(plug->GetChunkIDFromIndex(1, &id), AAX_ERROR_INVALID_CHUNK_INDEX);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(plug->GetChunkIDFromIndex(-1, &id), AAX_ERROR_INVALID_CHUNK_INDEX);
+
+  uint32_t size = 1;
+  EXPECT_EQ(plug->GetChunkSize(AAX_FourCC("nope"), &size), AAX_ERROR_INVALID_CHUNK_ID);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(plug->GetChunkSize(kChunkID, &size), AAX_SUCCESS);
+  EXPECT_EQ(size, 24u) << "the framework's own state: three parameters";
+
+  ChunkBuffer buffer(size);
+  EXPECT_EQ(plug->GetChunk(AAX_FourCC("nope"), buffer.Get()), AAX_ERROR_INVALID_CHUNK_ID);
+  ASSERT_EQ(plug->GetChunk(kChunkID, buffer.Get()), AAX_SUCCESS);
+  EXPECT_EQ(buffer.Get()->fSize, 24);
+  double mode = 0.0;
+  std::memcpy(&mode, buffer.Get()->fData + 16, 8);
+  EXPECT_EQ(mode, 1.0);
+}
+
+TEST_F(AAXWrapperTest, SetChunkRestoresAndTellsHostAndEditor) {
+  std::vector<uint8_t> data(24, 0);
+  const double gain = 3.0, mode = 2.0;
+  std::memcpy(data.data() + 8, &gain, 8);
+  std::memcpy(data.data() + 16, &mode, 8);
+
+  ASSERT_EQ(test_host::RestoreChunk(*plug, kChunkID, data), AAX_SUCCESS);
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), 3.0);
+  EXPECT_EQ(plug->GetParam(kMode)->Value(), 2.0);
+  EXPECT_EQ(Normalized("2"), 0.625);
+  EXPECT_EQ(Normalized("3"), 1.0);
+  EXPECT_EQ(ChangeCount(), 1);
+
+  ASSERT_EQ(plug->changes.size(), 3u) << "the reset pass covers every index";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plug->changes[size_t(i)].paramIdx, i);
+    EXPECT_EQ(plug->changes[size_t(i)].source, iplug::kPresetRecall);
+  }
+  const auto calls = automation.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].kind, "Current");
+  EXPECT_EQ(calls[0].id, "2");
+  EXPECT_EQ(calls[0].value, 0.625);
+
+  AAX_CBoolean equal = 0;
+  ChunkBuffer same = ChunkBuffer::WithData(data);
+  plug->CompareActiveChunk(same.Get(), &equal);
+  EXPECT_EQ(equal, 1);
+  data[9] ^= 1;
+  ChunkBuffer other = ChunkBuffer::WithData(data);
+  plug->CompareActiveChunk(other.Get(), &equal);
+  EXPECT_EQ(equal, 0);
+}
+
+TEST_F(AAXWrapperTest, RefusedChunksChangeNothing) {
+  const std::vector<uint8_t> zeros(24, 0);
+  EXPECT_EQ(test_host::RestoreChunk(*plug, AAX_FourCC("nope"), zeros), AAX_ERROR_INVALID_CHUNK_ID);
+
+  ChunkBuffer negative = ChunkBuffer::WithData(zeros);
+  negative.Get()->fSize = -8;
+  EXPECT_EQ(plug->SetChunk(kChunkID, negative.Get()), AAX_ERROR_INVALID_ARGUMENT);
+  negative.Get()->fSize = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(plug->SetChunk(kChunkID, negative.Get()), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(plug->SetChunk(kChunkID, nullptr), AAX_ERROR_NULL_ARGUMENT);
+
+  EXPECT_EQ(plug->GetParam(kMode)->Value(), 1.0);
+  EXPECT_TRUE(plug->changes.empty());
+  EXPECT_TRUE(automation.Calls().empty());
+  EXPECT_EQ(ChangeCount(), 0);
+}
+
+TEST(CACFUnknownTest, ReleaseOfTheLastReferenceDeletesTheInstance) {
+  const int32_t before = CACFUnknown::GetActiveObjectCount();
+  auto* plug = new test_plug::TestPlug();
+  AAX_IEffectParameters* effect = plug;
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 1);
+  EXPECT_EQ(effect->AddRef(), 2u);
+  EXPECT_EQ(effect->Release(), 1u);
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 1);
+  EXPECT_EQ(effect->Release(), 0u);
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before);
+}
+
+} // namespace
