@@ -86,6 +86,8 @@ void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double 
   }
 }
 
+// One channel back to silence: every section history and both half-band delay lines; the coefficients
+// and the filters' offsets are kept.
 void SignalPath::ClearChannel(int channel) {
   auto clear = [channel](auto& family) {
     for (auto& pair : family) {
@@ -188,9 +190,14 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       outR[i] = inR[i];
     } else {
       const double gL = outputGainSmoother.Step(settings.outputGainTarget.load(kRelaxed));
-      outL[i] = (yL - guardOffset) * gL;
+      const double oL = (yL - guardOffset) * gL;
+      outL[i] = oL;
       const double gR = outputGainSmoother.Step(settings.outputGainTarget.load(kRelaxed));
-      outR[i] = (yR - guardOffset) * gR;
+      const double oR = (yR - guardOffset) * gR;
+      outR[i] = oR;
+      // The output gain can still overflow a finite chain value that is already absurdly large.
+      faultL |= !std::isfinite(oL);
+      faultR |= !std::isfinite(oR);
     }
   }
 
