@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -77,7 +78,7 @@ std::vector<std::string> Arguments::Values(const std::string& name) const {
 }
 
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t& value) {
-  if (text.empty())
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
     return false;
   errno = 0;
   char* end = nullptr;
@@ -89,7 +90,7 @@ bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t& va
 }
 
 bool ParseNumber(const std::string& text, double min, double max, double& value) {
-  if (text.empty())
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
     return false;
   char* end = nullptr;
   const double parsed = std::strtod(text.c_str(), &end);

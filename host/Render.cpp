@@ -111,19 +111,10 @@ struct ResolvedEvent {
 // Where the samples come from: the input file or the embedded signal.
 struct Source {
   AudioReader* reader = nullptr;
-  const std::vector<double>* signal = nullptr;
-  int channels = 0;
-  int64_t position = 0;
+  TestSignal* signal = nullptr;
 
   template <typename T> int64_t Read(T* interleaved, int64_t frames) {
-    if (reader)
-      return reader->Read(interleaved, frames);
-    const int64_t total = int64_t(signal->size()) / channels;
-    const int64_t count = std::min(frames, total - position);
-    for (int64_t i = 0; i < count * channels; ++i)
-      interleaved[i] = T((*signal)[size_t(position * channels + i)]);
-    position += count;
-    return count;
+    return reader ? reader->Read(interleaved, frames) : signal->Read(interleaved, frames);
   }
 };
 
@@ -278,6 +269,26 @@ const ComponentDescriptor* ComponentForChannels(const EffectDescriptor& effect, 
   return nullptr;
 }
 
+// An interruption ends the render at the next block, so that the temporary outputs are removed.
+class InterruptScope {
+public:
+  InterruptScope() {
+    gInterrupted = 0;
+    mPreviousInt = std::signal(SIGINT, OnInterrupt);
+    mPreviousTerm = std::signal(SIGTERM, OnInterrupt);
+  }
+  ~InterruptScope() {
+    std::signal(SIGINT, mPreviousInt);
+    std::signal(SIGTERM, mPreviousTerm);
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+  void (*mPreviousInt)(int) = nullptr;
+  void (*mPreviousTerm)(int) = nullptr;
+};
+
 } // namespace
 
 void SignalLevels::Add(double sample) {
@@ -297,6 +308,7 @@ double SignalLevels::RMSDB() const {
 }
 
 int Render(const RenderOptions& options, RenderReport& report, std::string& error) {
+  const InterruptScope interrupts;
   report = RenderReport{};
   if (options.blockSize < 1 || options.blockSize > kMaxBlockSize) {
     error = "the block size must be 1 to " + std::to_string(kMaxBlockSize);
@@ -305,7 +317,7 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
 
   // The input, or the embedded signal.
   AudioReader reader;
-  std::vector<double> signal;
+  std::optional<TestSignal> signal;
   Source source;
   if (!options.inputPath.empty()) {
     if (!reader.Open(options.inputPath, error))
@@ -320,14 +332,13 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
       error = "the embedded signal has 1 or 2 channels";
       return kExitUsage;
     }
-    signal = MakeTestSignal(options.signal);
-    source.signal = &signal;
+    signal.emplace(options.signal);
+    source.signal = &*signal;
     report.channelsIn = options.signal.channels;
     report.sampleRate = options.signal.sampleRate;
-    report.framesIn = int64_t(signal.size()) / options.signal.channels;
+    report.framesIn = signal->Frames();
     report.inputText = "embedded test signal (20 Hz to 20 kHz sweep)";
   }
-  source.channels = report.channelsIn;
 
   // The output's name and format, checked before any work is done.
   std::string outputPath = options.outputPath;
@@ -444,12 +455,8 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
 
     Job job{options,           instance,           component->ProcessProc(), source,           writer,
             report.channelsIn, report.channelsOut, report.framesIn,          std::move(events)};
-    const auto previousInt = std::signal(SIGINT, OnInterrupt);
-    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     const int result =
         options.precision64 ? RunBlocks<double>(job, report, error) : RunBlocks<float>(job, report, error);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
     if (result != 0)
       return result;
     if (!writer.Close(error))

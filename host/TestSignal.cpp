@@ -6,32 +6,34 @@
 
 namespace host {
 
+TestSignal::TestSignal(const TestSignalSpec& spec)
+    : mSpec(spec), mFrames(int64_t(std::llround(spec.seconds * spec.sampleRate))) {
+  mStart = 20.0;
+  const double end = std::min(20000.0, 0.45 * spec.sampleRate);
+  mDuration = double(mFrames) / spec.sampleRate;
+  mRate = std::log(end / mStart);
+  mFade = std::max<int64_t>(1, std::min<int64_t>(mFrames / 2, spec.sampleRate / 100));
+}
+
+double TestSignal::Sample(int64_t frame) const {
+  const double t = double(frame) / mSpec.sampleRate;
+  // The phase of a sweep whose frequency rises exponentially from the start to the end over the
+  // duration.
+  const double phase =
+      2.0 * std::numbers::pi * mStart * mDuration / mRate * (std::exp(t / mDuration * mRate) - 1.0);
+  double gain = 1.0;
+  if (frame < mFade)
+    gain = double(frame) / double(mFade);
+  else if (mFrames - 1 - frame < mFade)
+    gain = double(mFrames - 1 - frame) / double(mFade);
+  return std::sin(phase) * gain;
+}
+
 std::vector<double> MakeTestSignal(const TestSignalSpec& spec) {
-  const int64_t frames = int64_t(std::llround(spec.seconds * spec.sampleRate));
-  std::vector<double> signal(size_t(frames * spec.channels), 0.0);
-  if (frames == 0)
-    return signal;
-  const double f0 = 20.0;
-  const double f1 = std::min(20000.0, 0.45 * spec.sampleRate);
-  const double duration = double(frames) / spec.sampleRate;
-  const double rate = std::log(f1 / f0);
-  const int64_t fade = std::max<int64_t>(1, std::min<int64_t>(frames / 2, spec.sampleRate / 100));
-  for (int64_t i = 0; i < frames; ++i) {
-    const double t = double(i) / spec.sampleRate;
-    // Phase of a sweep whose frequency rises exponentially from f0 to f1 over the duration.
-    const double phase =
-        2.0 * std::numbers::pi * f0 * duration / rate * (std::exp(t / duration * rate) - 1.0);
-    double gain = 1.0;
-    if (i < fade)
-      gain = double(i) / fade;
-    else if (frames - 1 - i < fade)
-      gain = double(frames - 1 - i) / fade;
-    const double value = std::sin(phase) * gain;
-    signal[size_t(i * spec.channels)] = 0.5 * value;
-    if (spec.channels > 1)
-      signal[size_t(i * spec.channels + 1)] = 0.25 * value;
-  }
-  return signal;
+  TestSignal signal(spec);
+  std::vector<double> samples(size_t(signal.Frames() * spec.channels));
+  signal.Read(samples.data(), signal.Frames());
+  return samples;
 }
 
 } // namespace host

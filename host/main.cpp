@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Describe.h"
 #include "Render.h"
+#include "editor_command.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"describe", "print what the module describes about itself (--json for programs)", host::RunDescribe},
     {"render", "run an audio file, or the embedded test signal, through an instance", host::RunRender},
+    {"editor", "open an instance's editor in a window, or write a screenshot of it", host::RunEditor},
 };
 
 void PrintUsage(std::ostream& out) {

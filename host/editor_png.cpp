@@ -1,0 +1,43 @@
+// PNG output of the editor's screenshots, through stb_image_write.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor_command.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace host {
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int strideBytes,
+              std::string& error) {
+  if (!pixels || width <= 0 || height <= 0) {
+    error = "no image to write";
+    return false;
+  }
+  std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
+  for (int y = 0; y < height; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) + size_t(y) * size_t(strideBytes));
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      // Premultiplied to straight alpha.
+      auto channel = [a](uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255u + a / 2u) / a); };
+      unsigned char* out = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      out[0] = static_cast<unsigned char>(channel((p >> 16) & 255u));
+      out[1] = static_cast<unsigned char>(channel((p >> 8) & 255u));
+      out[2] = static_cast<unsigned char>(channel(p & 255u));
+      out[3] = static_cast<unsigned char>(a);
+    }
+  }
+  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+} // namespace host

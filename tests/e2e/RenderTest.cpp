@@ -1,0 +1,312 @@
+// velmo-host render through the module file: channel layouts, oversampling and its latency,
+// automation, latency compensation, state files and the 64-bit path, whose output must equal the
+// signal path's own render of the same settings bit for bit.
+#include <cmath>
+#include <cstring>
+
+#include "E2ESupport.h"
+#include "SignalPath.h"
+#include "SignalPathSettings.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kFloatWAV = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kDoubleWAV = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+
+struct LayoutCase {
+  int channels;
+  bool oversampling;
+};
+
+class RenderLayout : public HostTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(RenderLayout, RunsTheComponentOfTheInputsChannelCount) {
+  const LayoutCase c = GetParam();
+  const Audio input = NoiseAudio(c.channels, 44100, 10000);
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), input, kFloatWAV));
+  const HostRun run =
+      Host({"render", Path("in.wav"), "-o", Path("out.wav"), "-p",
+            std::string("Oversampling=") + (c.oversampling ? "1" : "0"), "-p", "Low Boost=6"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "component:"),
+            std::vector<std::string>{c.channels == 1 ? "component: 1-1 'IEF1'" : "component: 2-2 'IEF2'"});
+  EXPECT_EQ(LinesStartingWith(run.out, "latency:"),
+            std::vector<std::string>{c.oversampling ? "latency: 64 samples (reported in the block at frame 0)"
+                                                    : "latency: 0 samples"});
+
+  const Audio output = ReadAudio(Path("out.wav"));
+  EXPECT_EQ(output.channels, c.channels);
+  EXPECT_EQ(output.sampleRate, 44100);
+  EXPECT_EQ(output.format, kFloatWAV);
+  ASSERT_EQ(output.Frames(), input.Frames());
+  double difference = 0.0;
+  for (size_t i = 0; i < output.samples.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(output.samples[i]));
+    difference = std::max(difference, std::fabs(output.samples[i] - input.samples[i]));
+  }
+  EXPECT_GT(difference, 1e-3);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderLayout,
+                         ::testing::Values(LayoutCase{1, false}, LayoutCase{1, true}, LayoutCase{2, false},
+                                           LayoutCase{2, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.channels == 1 ? "Mono" : "Stereo") +
+                                  (info.param.oversampling ? "Oversampled" : "");
+                         });
+
+TEST_F(HostTest, HostSeesTheLatencyComeAndGoWithOversampling) {
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), NoiseAudio(2, 48000, 30000), kFloatWAV));
+  std::ofstream(Path("automation.txt")) << "# oversampling off, on again, off again\n"
+                                        << "20000 Oversampling 0\n"
+                                        << "25000, oversampling, 1\n"
+                                        << "27000 12 0\n";
+  const HostRun run = Host({"render", Path("in.wav"), "-o", Path("out.wav"), "-p", "Oversampling=1", "-a",
+                            Path("automation.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Each event takes effect before the first block of 512 that starts at or after it.
+  EXPECT_EQ(LinesStartingWith(run.out, "latency:"),
+            (std::vector<std::string>{"latency: 64 samples (reported in the block at frame 0)",
+                                      "latency: 0 samples (reported in the block at frame 20480)",
+                                      "latency: 64 samples (reported in the block at frame 25088)",
+                                      "latency: 0 samples (reported in the block at frame 27136)"}));
+}
+
+// The signal path's own render of the same settings: the reference the host's 64-bit output must
+// equal bit for bit.
+struct SettingChange {
+  int64_t frame; // -1: before rendering
+  const char* parameter;
+  double value;
+};
+
+void Apply(SignalPathSettings& s, const std::string& parameter, double v) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  // The mapping of the parameter-change hook, in its evaluation order.
+  if (parameter == "Low Boost")
+    s.lowBoostTarget.store((v - 0.0) / (15.0 - 0.0) * (0.0 - -1.0) + -1.0, relaxed);
+  else if (parameter == "Mid Boost")
+    s.midBoostTarget.store((v - 0.0) / (15.0 - 0.0) * (1.0 - 0.0) + 0.0, relaxed);
+  else if (parameter == "Mid Cut")
+    s.midCutTarget.store((v - 0.0) / (15.0 - 0.0) * (1.0 - 0.0) + 0.0, relaxed);
+  else if (parameter == "Output")
+    s.outputGainTarget.store(std::pow(10.0, v / 20.0), relaxed);
+  else if (parameter == "High Boost")
+    s.highBoostStep.store(int32_t(v), relaxed);
+  else if (parameter == "High Cut")
+    s.highCutStep.store(int32_t(v), relaxed);
+  else if (parameter == "Low Cut")
+    s.lowCutStep.store(int32_t(v), relaxed);
+  else if (parameter == "Low Frequency")
+    s.lowFrequencyIndex.store(int32_t(v), relaxed);
+  else if (parameter == "Mid Boost Frequency")
+    s.midBoostFrequencyIndex.store(int32_t(v), relaxed);
+  else if (parameter == "Mid Cut Frequency")
+    s.midCutFrequencyIndex.store(int32_t(v), relaxed);
+  else if (parameter == "Oversampling") {
+    s.oversamplingFactor.store(v == 1.0 ? 2 : 0, relaxed);
+    s.processingLatency.store(v == 1.0 ? 64 : 0, relaxed);
+  } else if (parameter == "Bypass")
+    s.processingEnabled.store(int32_t(v), relaxed);
+  else
+    ADD_FAILURE() << "no mapping for " << parameter;
+}
+
+Audio ReferenceRender(const Audio& input, int64_t block, const std::vector<SettingChange>& changes) {
+  SignalPathSettings settings;
+  SignalPath path;
+  // The instance's effect initialisation resets with the defaults; the host's values follow.
+  path.OnProcessingReset(settings);
+  for (const SettingChange& change : changes) {
+    if (change.frame < 0)
+      Apply(settings, change.parameter, change.value);
+  }
+  const int64_t frames = input.Frames();
+  std::vector<double> in[2] = {std::vector<double>(size_t(frames)), std::vector<double>(size_t(frames))};
+  std::vector<double> out[2] = {std::vector<double>(size_t(frames)), std::vector<double>(size_t(frames))};
+  for (int64_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < input.channels; ++c)
+      in[c][size_t(i)] = input.At(i, c);
+  }
+  int32_t frameworkBlockSize = 512;
+  for (int64_t start = 0; start < frames; start += block) {
+    for (const SettingChange& change : changes) {
+      if (change.frame >= 0 && change.frame <= start && change.frame > start - block)
+        Apply(settings, change.parameter, change.value);
+    }
+    const int32_t n = int32_t(std::min(block, frames - start));
+    // The framework grows its buffers for a block longer than any before (512 at first) and resets
+    // the signal path then.
+    if (n > frameworkBlockSize) {
+      frameworkBlockSize = n;
+      path.OnProcessingReset(settings);
+    }
+    const double* inputs[2] = {in[0].data() + start, in[1].data() + start};
+    double* outputs[2] = {out[0].data() + start, out[1].data() + start};
+    path.ProcessAudioBlock(settings, inputs, outputs, n, double(input.sampleRate), input.channels);
+  }
+  Audio reference = input;
+  for (int64_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < input.channels; ++c)
+      reference.samples[size_t(i * input.channels + c)] = out[c][size_t(i)];
+  }
+  return reference;
+}
+
+struct ExactCase {
+  const char* name;
+  int channels;
+  int sampleRate;
+  int64_t block;
+};
+
+class ExactRender : public HostTest, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactRender, EqualsTheSignalPathBitForBit) {
+  const ExactCase c = GetParam();
+  // Values whose normalised form is exact, so that the host's round trip changes nothing; every
+  // stage of the chain moves, with the oversampled path, a bypassed stretch and a smoothed glide.
+  const std::vector<SettingChange> changes = {
+      {-1, "Low Boost", 7.5},         {-1, "Mid Cut", 11.25},      {-1, "Output", -7.5},
+      {-1, "Mid Boost Frequency", 5}, {-1, "High Cut", 1},         {3000, "High Boost", 4},
+      {7000, "Oversampling", 1},      {12000, "Low Boost", 15},    {15000, "Bypass", 0},
+      {16000, "Bypass", 1},           {20000, "Mid Boost", 3.75},  {22000, "Oversampling", 0},
+      {25000, "Low Cut", 5},          {26000, "Low Frequency", 3}, {27000, "Mid Cut Frequency", 6}};
+  const Audio input = NoiseAudio(c.channels, c.sampleRate, 30000);
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), input, kDoubleWAV));
+  std::ofstream automation(Path("automation.txt"));
+  std::vector<std::string> args = {
+      "render", Path("in.wav"),          "-o", Path("out.wav"),       "--precision", "64",
+      "-b",     std::to_string(c.block), "-a", Path("automation.txt")};
+  for (const SettingChange& change : changes) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", change.value);
+    if (change.frame < 0) {
+      args.push_back("-p");
+      args.push_back(std::string(change.parameter) + "=" + value);
+    } else {
+      automation << change.frame << ", " << change.parameter << ", " << value << "\n";
+    }
+  }
+  automation.close();
+
+  const HostRun run = Host(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Audio output = ReadAudio(Path("out.wav"));
+  EXPECT_EQ(output.format, kDoubleWAV);
+  const Audio reference = ReferenceRender(input, c.block, changes);
+  ASSERT_EQ(output.samples.size(), reference.samples.size());
+  for (size_t i = 0; i < output.samples.size(); ++i) {
+    if (std::memcmp(&output.samples[i], &reference.samples[i], sizeof(double)) != 0)
+      FAIL() << "first difference at frame " << i / size_t(c.channels) << ", channel "
+             << i % size_t(c.channels) << ": " << output.samples[i] << " against " << reference.samples[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExactRender,
+                         ::testing::Values(ExactCase{"Stereo44100Block512", 2, 44100, 512},
+                                           ExactCase{"Mono48000Block37", 1, 48000, 37},
+                                           ExactCase{"Stereo96000Block1000", 2, 96000, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, CompensationAdvancesTheOutputByTheLatency) {
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), NoiseAudio(2, 48000, 5000), kDoubleWAV));
+  const std::vector<std::string> common = {"--precision", "64", "-b", "100", "-p", "Oversampling=1"};
+  std::vector<std::string> plain = {"render", Path("in.wav"), "-o", Path("plain.wav")};
+  std::vector<std::string> compensated = {"render", Path("in.wav"), "-o", Path("compensated.wav"), "-c"};
+  plain.insert(plain.end(), common.begin(), common.end());
+  compensated.insert(compensated.end(), common.begin(), common.end());
+  const HostRun first = Host(plain);
+  const HostRun second = Host(compensated);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(LinesStartingWith(second.out, "latency compensation:"),
+            std::vector<std::string>{"latency compensation: output advanced by 64 samples"});
+
+  const Audio a = ReadAudio(Path("plain.wav"));
+  const Audio b = ReadAudio(Path("compensated.wav"));
+  ASSERT_EQ(a.Frames(), 5000);
+  ASSERT_EQ(b.Frames(), 5000);
+  for (int64_t i = 0; i + 64 < 5000; ++i) {
+    for (int c = 0; c < 2; ++c)
+      ASSERT_EQ(b.At(i, c), a.At(i + 64, c)) << "frame " << i;
+  }
+}
+
+TEST_F(HostTest, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSame) {
+  const HostRun first =
+      Host({"render", "-o", Path("a.wav"), "--signal-seconds", "0.2", "-p", "Low Boost=7.5", "-p",
+            "High Boost=4", "-p", "Oversampling=1", "-p", "Bypass=1", "--state-out", Path("one.state")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(LinesStartingWith(first.out, "state:"),
+            std::vector<std::string>{"state: saved to " + Path("one.state") + " (116 bytes)"});
+  const std::string one = ReadText(Path("one.state"));
+  ASSERT_EQ(one.size(), 116u);
+  const auto value = [&](size_t offset) {
+    double v = 0.0;
+    std::memcpy(&v, one.data() + offset, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(one.substr(0, 12), std::string(12, '\0')); // the editor was never opened
+  EXPECT_EQ(value(20), 7.5);                           // Low Boost
+  EXPECT_EQ(value(52), 4.0);                           // High Boost
+  EXPECT_EQ(value(100), 1.0);                          // Oversampling
+  EXPECT_EQ(value(108), 1.0);                          // Bypass
+
+  const HostRun second = Host({"render", "-o", Path("b.wav"), "--signal-seconds", "0.2", "--state-in",
+                               Path("one.state"), "--state-out", Path("two.state")});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(ReadText(Path("two.state")), one);
+  // The restored instance sounds as the first one did.
+  EXPECT_EQ(ReadAudio(Path("b.wav")).samples, ReadAudio(Path("a.wav")).samples);
+  EXPECT_EQ(LinesStartingWith(second.out, "latency:"),
+            std::vector<std::string>{"latency: 64 samples (reported in the block at frame 0)"});
+}
+
+TEST_F(HostTest, TheMainJobRendersTheEmbeddedSignal) {
+  const HostRun run = Host({"render"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "output:"),
+            std::vector<std::string>{
+                "output: velmo-render.wav (32-bit float, 2 channel(s), 48000 Hz, 96000 frames)"});
+  EXPECT_EQ(LinesStartingWith(run.out, "latency:"), std::vector<std::string>{"latency: 0 samples"});
+  ASSERT_EQ(LinesStartingWith(run.out, "levels:").size(), 1u);
+  EXPECT_EQ(LinesStartingWith(run.out, "levels: input peak -6.02 dBFS").size(), 1u) << run.out;
+  EXPECT_EQ(ReadAudio(Path("velmo-render.wav")).Frames(), 96000);
+}
+
+struct FormatCase {
+  const char* name;
+  const char* input;
+  int inputFormat;
+  const char* output;
+  int outputFormat;
+};
+
+class RenderFormats : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(RenderFormats, ReadAndWriteEveryContainer) {
+  const FormatCase c = GetParam();
+  ASSERT_TRUE(WriteAudio(Path(c.input), NoiseAudio(2, 32000, 3000), c.inputFormat));
+  const HostRun run = Host({"render", Path(c.input), "-o", Path(c.output)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Audio output = ReadAudio(Path(c.output));
+  EXPECT_EQ(output.format, c.outputFormat);
+  EXPECT_EQ(output.sampleRate, 32000);
+  EXPECT_EQ(output.Frames(), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, RenderFormats,
+    ::testing::Values(FormatCase{"FlacToAiff", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.aiff",
+                                 SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                      FormatCase{"AiffToFlac", "in.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "out.flac",
+                                 SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                      FormatCase{"WavToWav", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav",
+                                 kFloatWAV}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
