@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
 mkdir -p out
-build/tools/velmo-render-demo out/velmo-demo.wav
+build/host/velmo-host render -o out/velmo-demo.wav
