@@ -58,7 +58,9 @@ public:
 
   AAX_EViewContainer_Type GetType() const override { return mType; }
   void* GetPtr() const override { return reinterpret_cast<void*>(uintptr_t(mWindow)); }
-  const char* GetDisplayName() const override { return mDisplayName.empty() ? nullptr : mDisplayName.c_str(); }
+  const char* GetDisplayName() const override {
+    return mDisplayName.empty() ? nullptr : mDisplayName.c_str();
+  }
   float GetScreenScale() const override { return mScale; }
 
   // The view size is in points; the window has the screen's pixels.
@@ -73,7 +75,8 @@ public:
     return AAX_SUCCESS;
   }
 
-  void OffscreenFrameDrawn(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes) override {
+  void OffscreenFrameDrawn(const uint32_t* pixels, int32_t width, int32_t height,
+                           int32_t strideBytes) override {
     mWidth = width;
     mHeight = height;
     mPixels.assign(size_t(width) * size_t(height), 0u);
@@ -167,10 +170,9 @@ int RunWindow(const EditorOptions& options, Instance& instance, AAX_IEffectGUI& 
   AAX_Point size;
   gui.GetViewSize(&size);
   const int screen = DefaultScreen(display);
-  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                            unsigned(std::lround(size.horz * scale)),
-                                            unsigned(std::lround(size.vert * scale)), 0,
-                                            BlackPixel(display, screen), BlackPixel(display, screen));
+  const Window window = XCreateSimpleWindow(
+      display, RootWindow(display, screen), 0, 0, unsigned(std::lround(size.horz * scale)),
+      unsigned(std::lround(size.vert * scale)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, window, "Velmo");
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
@@ -308,9 +310,10 @@ int Run(const EditorOptions& options, std::string& error) {
 } // namespace
 
 int RunEditor(const std::vector<std::string>& args) {
-  const std::vector<OptionSpec> specs = {{"state", 's', true},   {"param", 'p', true},   {"screenshot", 0, true},
-                                         {"scale", 0, true},     {"display", 0, true},   {"timeout", 0, true},
-                                         {"module", 'm', true},  {"verbose", 'v', false}, {"help", 'h', false}};
+  const std::vector<OptionSpec> specs = {
+      {"state", 's', true},  {"param", 'p', true},    {"screenshot", 0, true},
+      {"scale", 0, true},    {"display", 0, true},    {"timeout", 0, true},
+      {"module", 'm', true}, {"verbose", 'v', false}, {"help", 'h', false}};
   Arguments arguments;
   std::string error;
   auto usage = [&](const std::string& message) {

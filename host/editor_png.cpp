@@ -19,8 +19,8 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   }
   std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
   for (int y = 0; y < height; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) + size_t(y) * size_t(strideBytes));
+    const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) +
+                                                        size_t(y) * size_t(strideBytes));
     for (int x = 0; x < width; ++x) {
       const uint32_t p = row[x];
       const uint32_t a = p >> 24;

@@ -22,6 +22,13 @@ public:
   virtual const char* GetDisplayName() const = 0;
   // The editor asks the host to resize its view.
   virtual AAX_Result SetViewSize(const AAX_Point& size) = 0;
+  // The scale of the screen under the host's window: device pixels per point (2 on a HiDPI screen).
+  virtual float GetScreenScale() const { return 1.0f; }
+  // An off-screen container receives every frame the editor draws, whole: premultiplied ARGB
+  // words in native byte order, strideBytes per row, valid only during the call.
+  virtual void OffscreenFrameDrawn(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes) {
+    (void)pixels, (void)width, (void)height, (void)strideBytes;
+  }
 };
 
 class AAX_IEffectGUI : public IACFUnknown {

@@ -1,6 +1,9 @@
 #include "AAX_CEffectGUI_IPLUG.h"
 
+#include <cstdint>
+
 #include "AAX_IEffectParameters.h"
+#include "IGraphicsWin.h"
 #include "IPlugAAX.h"
 
 namespace iplug {
@@ -18,13 +21,41 @@ void AAX_CEffectGUI_IPLUG::CreateViewContents() {
   mPlug = dynamic_cast<IPlugAAX*>(GetEffectParameters());
 }
 
+igraphics::IGraphicsWin* AAX_CEffectGUI_IPLUG::OpenGraphics() const {
+  return mPlug && mWindowOpen ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug->GetUI()) : nullptr;
+}
+
 void AAX_CEffectGUI_IPLUG::CreateViewContainer() {
   AAX_IViewContainer* container = GetViewContainer();
   if (!mPlug || !container)
     return;
+  igraphics::IGraphicsWinParent parent;
+  parent.screenScale = container->GetScreenScale();
+  if (container->GetType() == AAX_eViewContainer_Type_X11Window) {
+    parent.window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(container->GetPtr()));
+    parent.display = container->GetDisplayName();
+    if (parent.window == 0)
+      return;
+  } else if (container->GetType() != AAX_eViewContainer_Type_Offscreen) {
+    return;
+  }
+
   mPlug->SetViewContainer(container);
-  mPlug->OpenWindow(container->GetPtr());
+  if (!mPlug->OpenWindow(&parent)) {
+    // No window could be made (no display): nothing stays open.
+    mPlug->CloseWindow();
+    mPlug->SetViewContainer(nullptr);
+    return;
+  }
   mWindowOpen = true;
+  if (igraphics::IGraphicsWin* graphics = OpenGraphics()) {
+    IPlugAAX* plug = mPlug;
+    graphics->SetIdleFunc([plug] { plug->OnEditorIdle(); });
+    if (graphics->IsOffscreen())
+      graphics->SetFrameCallback([container](const uint32_t* pixels, int width, int height, int stride) {
+        container->OffscreenFrameDrawn(pixels, width, height, stride);
+      });
+  }
 }
 
 void AAX_CEffectGUI_IPLUG::DeleteViewContainer() {
@@ -33,6 +64,22 @@ void AAX_CEffectGUI_IPLUG::DeleteViewContainer() {
   mPlug->CloseWindow();
   mPlug->SetViewContainer(nullptr);
   mWindowOpen = false;
+}
+
+AAX_Result AAX_CEffectGUI_IPLUG::ParameterUpdated(AAX_CParamID id) {
+  if (!mPlug)
+    return AAX_ERROR_NOT_INITIALIZED;
+  const int index = mPlug->ParamIndexFromID(id);
+  if (index < 0)
+    return AAX_ERROR_INVALID_PARAMETER_ID;
+  mPlug->SendParameterValueFromAPI(index);
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup() {
+  if (igraphics::IGraphicsWin* graphics = OpenGraphics())
+    graphics->ProcessEvents();
+  return AAX_SUCCESS;
 }
 
 AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {

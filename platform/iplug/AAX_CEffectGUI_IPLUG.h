@@ -1,5 +1,5 @@
 // The framework's editor for the host: opens and closes the plug-in's editor window through its
-// editor delegate, inside the view the host gives.
+// editor delegate, inside the view the host gives, and runs the editor from the host's event loop.
 #pragma once
 
 #include "AAX_CEffectGUI.h"
@@ -7,6 +7,10 @@
 namespace iplug {
 
 class IPlugAAX;
+
+namespace igraphics {
+class IGraphicsWin;
+}
 
 class AAX_CEffectGUI_IPLUG : public AAX_CEffectGUI {
 public:
@@ -16,15 +20,23 @@ public:
   // The open editor's size, otherwise the size the instance remembers, otherwise the designed size,
   // in the host's pixels (unscaled units times the scale).
   AAX_Result GetViewSize(AAX_Point* size) const override;
+  // The host's value reaches the editor's controls at the editor's next frame.
+  AAX_Result ParameterUpdated(AAX_CParamID id) override;
+  // Handles the editor window's events and, when a frame is due, hands the host's values to the
+  // controls, runs the bubble and redraws what changed.
+  AAX_Result TimerWakeup() override;
 
 protected:
   ~AAX_CEffectGUI_IPLUG() override;
 
   void CreateViewContents() override;
+  // An X11 container gets the editor as a child of its window, an off-screen one gets every frame.
   void CreateViewContainer() override;
   void DeleteViewContainer() override;
 
 private:
+  igraphics::IGraphicsWin* OpenGraphics() const;
+
   IPlugAAX* mPlug = nullptr;
   bool mWindowOpen = false;
 };
