@@ -64,6 +64,11 @@ TEST(VelmoTest, AFreshInstanceHoldsTheDefinitionsAndStartValues) {
     EXPECT_FALSE(p->HasDisplayFunc());
   }
   EXPECT_EQ(Snapshot(velmo->GetSignalPathSettings()), StartSettings());
+
+  // The start values are what the hook makes of the defaults.
+  for (int index = kLowBoost; index <= kBypass; ++index)
+    velmo->OnParamChange(index);
+  EXPECT_EQ(Snapshot(velmo->GetSignalPathSettings()), StartSettings());
 }
 
 TEST(VelmoTest, ConfigurationReachesTheFramework) {
