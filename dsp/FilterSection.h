@@ -9,60 +9,70 @@ inline constexpr double kSectionMakeupGain = 5.3088444423098835;
 
 // One channel's section state, the same record for both kinds. The coefficients stay 0 until the first
 // refresh; the first-order kind leaves x2, y2, a2 and b2 at 0. x3 and y3 are kept for the record only.
-struct SectionState {
-  double x = 0.0;
-  double y = 0.0;
-  double x1 = 0.0;
-  double x2 = 0.0;
-  double x3 = 0.0;
-  double y1 = 0.0;
-  double y2 = 0.0;
-  double y3 = 0.0;
-  double a0 = 0.0;
-  double a1 = 0.0;
-  double a2 = 0.0;
-  double b0 = 0.0;
-  double b1 = 0.0;
-  double b2 = 0.0;
+// T is double; the block routine also runs the left and right sections of one member together, with T a
+// pair of doubles in SIMD lanes, through the very same recurrence code.
+template <typename T> struct BasicSectionState {
+  T x{};
+  T y{};
+  T x1{};
+  T x2{};
+  T x3{};
+  T y1{};
+  T y2{};
+  T y3{};
+  T a0{};
+  T a1{};
+  T a2{};
+  T b0{};
+  T b1{};
+  T b2{};
 
   // Past values only; the coefficients are left for the next refresh.
-  void ClearHistory() { x = y = x1 = x2 = x3 = y1 = y2 = y3 = 0.0; }
+  void ClearHistory() { x = y = x1 = x2 = x3 = y1 = y2 = y3 = T{}; }
 };
+
+using SectionState = BasicSectionState<double>;
 
 // H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), a0 divided by on every sample, never
 // normalised away. Returns the new output before any makeup gain.
-struct SecondOrderSection : SectionState {
-  double Recur(double in) {
+template <typename T> struct BasicSecondOrderSection : BasicSectionState<T> {
+  T Recur(T in) {
+    auto& r = *this;
     // Order fixed: it decides the last bit.
-    double s = b0 * in + b1 * x1;
-    s = s + b2 * x2;
-    s = s - a1 * y1;
-    s = s - a2 * y2;
-    const double out = s / a0;
-    x = in;
-    x2 = x1;
-    x1 = in;
-    y2 = y1;
-    y = out;
-    y1 = out;
+    T s = r.b0 * in + r.b1 * r.x1;
+    s = s + r.b2 * r.x2;
+    s = s - r.a1 * r.y1;
+    s = s - r.a2 * r.y2;
+    const T out = s / r.a0;
+    r.x = in;
+    r.x2 = r.x1;
+    r.x1 = in;
+    r.y2 = r.y1;
+    r.y = out;
+    r.y1 = out;
     return out;
   }
 };
 
 // H(z) = (b0 + b1 z^-1) / (a0 + a1 z^-1), a0 divided by on every sample.
-struct FirstOrderSection : SectionState {
-  double Recur(double in) {
+template <typename T> struct BasicFirstOrderSection : BasicSectionState<T> {
+  T Recur(T in) {
+    auto& r = *this;
     // Order fixed: feed-forward sum, then the feedback product taken away, then the division.
-    const double out = ((b0 * in + b1 * x1) - a1 * y1) / a0;
-    x = in;
-    x1 = in;
-    y = out;
-    y1 = out;
+    const T out = ((r.b0 * in + r.b1 * r.x1) - r.a1 * r.y1) / r.a0;
+    r.x = in;
+    r.x1 = in;
+    r.y = out;
+    r.y1 = out;
     return out;
   }
 };
 
+using SecondOrderSection = BasicSecondOrderSection<double>;
+using FirstOrderSection = BasicFirstOrderSection<double>;
+
 // K squared as the refreshes take it: the maths library's power function (K * K for whole-number rates).
+// The block routine evaluates it once per sample rate and hands the same double to every refresh.
 inline double SampleRateSquared(double sampleRate) {
   return std::pow(sampleRate, 2.0);
 }

@@ -22,6 +22,7 @@ inline constexpr LowCutMember kLowCutTable[kLowCutMembers] = {
 };
 
 struct LowCutSection : FirstOrderSection {
+  static constexpr bool kHasMakeupGain = true;
   void UpdateCoefficients(const LowCutMember& m, double sampleRate) {
     const double K = sampleRate;
     const double kb = K * m.B1; // formed once: b1 is exactly -b0
@@ -55,6 +56,7 @@ inline constexpr HighBoostMember kHighBoostTable[kHighBoostMembers] = {
 };
 
 struct HighBoostSection : FirstOrderSection {
+  static constexpr bool kHasMakeupGain = true;
   void UpdateCoefficients(const HighBoostMember& m, double sampleRate) {
     const double K = sampleRate;
     const double kb = K * m.B1;
@@ -82,6 +84,7 @@ inline constexpr HighCutMember kHighCutTable[kHighCutMembers] = {
 };
 
 struct HighCutSection : FirstOrderSection {
+  static constexpr bool kHasMakeupGain = false;
   void UpdateCoefficients(const HighCutMember& m, double sampleRate) {
     const double K = sampleRate;
     const double ka = K * m.A1;

@@ -24,6 +24,17 @@ inline constexpr std::array<double, kHalfBandCentre + 1> kHalfBandTaps = {
     0.5,                                                          // centre
 };
 
+// The filter's sum in its fixed order, before the offset comes off; slot(k) is the value stored k calls
+// earlier. Each pair is summed, weighed and added in turn, the zero taps included (a zero tap times an
+// infinity is NaN), then the centre tap. T is double, or a pair of doubles in SIMD lanes.
+template <typename T, typename Slot> T HalfBandOrderedSum(const Slot& slot) {
+  T s = kHalfBandTaps[0] * (slot(0) + slot(kHalfBandLength - 1));
+  for (int j = 1; j < kHalfBandCentre; ++j) {
+    s = s + kHalfBandTaps[j] * (slot(j) + slot(kHalfBandLength - 1 - j));
+  }
+  return s + kHalfBandTaps[kHalfBandCentre] * slot(kHalfBandCentre);
+}
+
 class HalfBandFilter {
 public:
   // Advances the filter by one sample of its own rate (twice the host rate).

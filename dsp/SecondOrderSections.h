@@ -29,19 +29,24 @@ inline constexpr LowBoostMember kLowBoostTable[kLowBoostMembers] = {
 };
 
 struct LowBoostSection : SecondOrderSection {
+  static constexpr bool kHasMakeupGain = true;
   void UpdateCoefficients(const LowBoostMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
+  }
+  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
+  void UpdateCoefficients(const LowBoostMember& m, double sampleRate, double rateSquared, double pot) {
     const double K = sampleRate;
     const double p = pot;
     // Order and grouping fixed: they decide the last bit.
     const double t = K * m.B2;
     const double u = (p * m.BP) * K;
     b0 = ((t + m.B1) * K + u) + m.B0;
-    b1 = m.twoB0 - SampleRateSquared(K) * m.twoB2;
+    b1 = m.twoB0 - rateSquared * m.twoB2;
     b2 = ((t - m.B1) * K - u) + m.B0;
     const double w = K * m.A2;
     const double v = (p * m.AP) * K;
     a0 = ((w + m.B1) * K + v) + m.A0;
-    a1 = m.twoA0 - SampleRateSquared(K) * m.twoA2;
+    a1 = m.twoA0 - rateSquared * m.twoA2;
     a2 = ((w - m.B1) * K - v) + m.A0;
   }
   double ProcessSample(double in) { return kSectionMakeupGain * Recur(in); }
@@ -84,11 +89,16 @@ inline constexpr MidBoostMember kMidBoostTable[kMidBoostMembers] = {
 };
 
 struct MidBoostSection : SecondOrderSection {
+  static constexpr bool kHasMakeupGain = true;
   void UpdateCoefficients(const MidBoostMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
+  }
+  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
+  void UpdateCoefficients(const MidBoostMember& m, double sampleRate, double rateSquared, double pot) {
     const double K = sampleRate;
     const double p = pot;
     // Order and grouping fixed: they decide the last bit.
-    const double Q = SampleRateSquared(K);
+    const double Q = rateSquared;
     const double u = (p * m.BP) * K;
     const double c = Q * m.B2;
     b0 = (u + c) + m.B0;
@@ -134,7 +144,12 @@ inline constexpr MidCutMember kMidCutTable[kMidCutMembers] = {
 };
 
 struct MidCutSection : SecondOrderSection {
+  static constexpr bool kHasMakeupGain = false;
   void UpdateCoefficients(const MidCutMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
+  }
+  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
+  void UpdateCoefficients(const MidCutMember& m, double sampleRate, double rateSquared, double pot) {
     const double K = sampleRate;
     const double p = pot;
     // Order and grouping fixed: they decide the last bit.
@@ -144,7 +159,7 @@ struct MidCutSection : SecondOrderSection {
     const double q = (t - m.A1) * K;
     b0 = (r - u) + m.A0;
     a0 = r + m.A0;
-    b1 = m.twoA0 - SampleRateSquared(K) * m.twoA2;
+    b1 = m.twoA0 - rateSquared * m.twoA2;
     a1 = b1;
     b2 = (q + u) + m.A0;
     a2 = q + m.A0;

@@ -6,6 +6,7 @@
 
 #include "FirstOrderSections.h"
 #include "HalfBandFilter.h"
+#include "HalfBandPair.h"
 #include "SecondOrderSections.h"
 #include "SignalPathSettings.h"
 #include "SmootherAndSaturation.h"
@@ -53,4 +54,16 @@ public:
 private:
   void RefreshCoefficients(const SignalPathSettings& settings, double sampleRate);
   void ClearChannel(int channel);
+
+  // What the refresh takes from the sample rate alone, evaluated again only when the rate changes: the
+  // smoothers' coefficient and K squared, the same doubles that evaluating them every block gives.
+  uint64_t refreshRateBits = 0;
+  bool refreshRateKnown = false;
+  ParamSmoother rateSmoother;
+  double rateSquared = 0.0;
+
+  // The block's working copies of the up and down filters (left and right in lanes), used while the block
+  // runs the 2x path; between blocks the state is the filters above.
+  HalfBandPair upLines;
+  HalfBandPair downLines;
 };
