@@ -422,7 +422,7 @@ void KnobScale(cairo_t* cr, const Fonts& fonts, const Knob& knob) {
     const double r = tickOuter + 5.0 + 1.8 * double(knob.scale[i].size() > 2 ? knob.scale[i].size() - 2 : 0);
     double x, y;
     Polar(cx, cy, r, a, x, y);
-    Text(cr, fonts.condensed, 6.8, x, y, knob.scale[i], kLegendDim);
+    Text(cr, fonts.condensed, 7.2, x, y, knob.scale[i], kLegendDim);
   }
 }
 
