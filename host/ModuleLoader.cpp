@@ -3,6 +3,17 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMO_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMO_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VELMO_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 
@@ -32,8 +43,15 @@ void Module::Close() {
   if (mStarted && mEntry.shutdown)
     mEntry.shutdown();
   mStarted = false;
-  if (mHandle)
+  if (mHandle) {
+#ifdef VELMO_LEAK_CHECK
+    // Libraries that the module brings in keep allocations from their own load-time constructors
+    // (the pixel library under the drawing library), reachable only from their globals: once unloaded
+    // they would count as leaks. So the leak check runs now, once, with everything still loaded.
+    __lsan_do_leak_check();
+#endif
     dlclose(mHandle);
+  }
   mHandle = nullptr;
 }
 

@@ -148,6 +148,9 @@ struct CombinedCase {
   int occurrence;
   std::vector<int32_t> lines;
 };
+void PrintTo(const CombinedCase& c, std::ostream* os) {
+  *os << c.kind << c.occurrence;
+}
 
 class CombinedFailure : public RegistrationTest, public ::testing::WithParamInterface<CombinedCase> {};
 
@@ -202,6 +205,9 @@ struct ComponentCase {
   AAX_Result result; // what the registration ends with
   int addComponentCalls;
 };
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+  *os << c.kind << c.occurrence;
+}
 
 class ComponentFailure : public RegistrationTest, public ::testing::WithParamInterface<ComponentCase> {};
 
@@ -253,6 +259,9 @@ struct OutcomeCase {
   AAX_Result result;
   const char* trace; // null: none
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 AAX_Result Succeeds(AAX_ICollection*) {
   return AAX_SUCCESS;

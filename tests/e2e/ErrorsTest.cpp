@@ -15,6 +15,9 @@ struct ErrorCase {
   std::string message;   // a part of the error message
   bool ownModule = true; // false: the case names its own module
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RenderError : public HostTest, public ::testing::WithParamInterface<ErrorCase> {
 protected:

@@ -19,6 +19,9 @@ struct LayoutCase {
   int channels;
   bool oversampling;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.channels << (c.oversampling ? " oversampled" : "");
+}
 
 class RenderLayout : public HostTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -162,6 +165,9 @@ struct ExactCase {
   int sampleRate;
   int64_t block;
 };
+void PrintTo(const ExactCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExactRender : public HostTest, public ::testing::WithParamInterface<ExactCase> {};
 
@@ -285,6 +291,9 @@ struct FormatCase {
   const char* output;
   int outputFormat;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RenderFormats : public HostTest, public ::testing::WithParamInterface<FormatCase> {};
 

@@ -12,6 +12,9 @@ struct ParseCase {
   const char* text;
   std::vector<std::tuple<int64_t, std::string, std::string>> events; // frame, parameter, value
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AutomationParse : public ::testing::TestWithParam<ParseCase> {};
 
