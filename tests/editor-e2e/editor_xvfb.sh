@@ -62,7 +62,7 @@ sleep 0.2
 # The bypass switch at (80, 31): 1 -> 0.
 xdotool mousemove --window "$window" 80 31 click 1
 sleep 0.3
-xdotool key --window "$window" Escape
+xdotool key --window "$window" Escape || true  # the window may go before xdotool is done with it
 
 for _ in $(seq 100); do
   kill -0 "$host_pid" 2>/dev/null || break
