@@ -33,6 +33,8 @@ int IPlugAAX::ParamIndexFromID(AAX_CParamID id) const {
       return -1;
     number = number * 10 + (*c - '0');
   }
+  if (std::to_string(number) != id)
+    return -1; // "02" is not "2"
   const int paramIdx = number - 1;
   const IParam* param = GetParam(paramIdx);
   return param && param->Type() != IParam::kTypeNone ? paramIdx : -1;

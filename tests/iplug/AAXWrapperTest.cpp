@@ -103,6 +103,9 @@ TEST_F(AAXWrapperTest, HostUpdatesSetTheParameterThenCallTheHook) {
 
   EXPECT_EQ(plug->SetParameterNormalizedValue("1", 0.5), AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(plug->SetParameterNormalizedValue("99", 0.5), AAX_ERROR_INVALID_PARAMETER_ID);
+  EXPECT_EQ(plug->ParamIndexFromID("3"), kMode);
+  for (const char* id : {"02", "1", "4", "", "x", "-2", "99999999999"})
+    EXPECT_EQ(plug->ParamIndexFromID(id), -1) << id;
 }
 
 TEST_F(AAXWrapperTest, HostValuesThatAreNotNumbersAreRefused) {
