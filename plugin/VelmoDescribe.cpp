@@ -11,6 +11,25 @@
 #include "IPlugAAX.h"
 #include "VelmoConfig.h"
 
+namespace {
+
+// Channel configurations in a configuration text: blank-separated words.
+constexpr size_t CountConfigurations(const char* text) {
+  size_t count = 0;
+  for (bool inWord = false; *text; ++text) {
+    const bool blank = *text == ' ';
+    count += !blank && !inWord;
+    inWord = !blank;
+  }
+  return count;
+}
+
+static_assert(CountConfigurations(kChannelIO) == std::size(kNativeTypeIDs) &&
+                  std::size(kNativeTypeIDs) == std::size(kAudioSuiteTypeIDs),
+              "one native and one AudioSuite type identifier per channel configuration");
+
+} // namespace
+
 uint32_t StemFormatForChannels(int channels) {
   switch (channels) {
   case 1:
