@@ -431,6 +431,10 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
         error = "the instance refused " + assignment + ": result " + DescribeResult(result);
         return kExitFailure;
       }
+      double taken = normalized;
+      instance.Effect()->GetParameterNormalizedValue(parameter->id.c_str(), &taken);
+      report.parameters.push_back("\"" + parameter->name + "\" (" + parameter->id +
+                                  ") = " + instance.DisplayText(parameter->id, taken));
     }
     std::vector<ResolvedEvent> events;
     for (const AutomationEvent& event : automation) {
@@ -489,6 +493,8 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
 void WriteRenderReport(const RenderReport& report, std::ostream& out) {
   out << "input: " << report.inputText << ", " << report.channelsIn << " channel(s), " << report.sampleRate
       << " Hz, " << report.framesIn << " frames\n";
+  for (const std::string& parameter : report.parameters)
+    out << "parameter: " << parameter << "\n";
   out << "component: " << report.component << " " << FourCCText(report.componentID) << "\n";
   out << "output: " << report.outputPath << " (" << report.outputFormat << ", " << report.channelsOut
       << " channel(s), " << report.sampleRate << " Hz, " << report.framesOut << " frames)\n";

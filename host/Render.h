@@ -51,6 +51,7 @@ struct RenderReport {
   int32_t compensation = -1; // samples the output was advanced by, or -1 without compensation
   SignalLevels input;
   SignalLevels output;
+  std::vector<std::string> parameters; // "\"High Boost\" (6) = 4": each --param as the instance took it
   std::string stateOutPath;
   size_t stateOutBytes = 0;
   std::vector<std::string> notes;

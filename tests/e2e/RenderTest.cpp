@@ -33,6 +33,10 @@ TEST_P(RenderLayout, RunsTheComponentOfTheInputsChannelCount) {
       Host({"render", Path("in.wav"), "-o", Path("out.wav"), "-p",
             std::string("Oversampling=") + (c.oversampling ? "1" : "0"), "-p", "Low Boost=6"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "parameter:"),
+            (std::vector<std::string>{std::string("parameter: \"Oversampling\" (12) = ") +
+                                          (c.oversampling ? "1" : "0"),
+                                      "parameter: \"Low Boost\" (2) = 6.00dB"}));
   EXPECT_EQ(LinesStartingWith(run.out, "component:"),
             std::vector<std::string>{c.channels == 1 ? "component: 1-1 'IEF1'" : "component: 2-2 'IEF2'"});
   EXPECT_EQ(LinesStartingWith(run.out, "latency:"),
