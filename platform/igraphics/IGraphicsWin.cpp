@@ -3,12 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "WinSystemMetrics.h"
 
@@ -95,8 +97,9 @@ void* IGraphicsWin::OpenWindow(void* parent) {
                           unsigned(BackingHeight()), 0, parentAttributes.depth, InputOutput,
                           parentAttributes.visual, CWBackPixmap | CWColormap | CWEventMask, &attributes);
   mWindowDestroyed = false;
-  mWindowSurface =
-      cairo_xlib_surface_create(mDisplay, mWindow, parentAttributes.visual, BackingWidth(), BackingHeight());
+  mVisual = parentAttributes.visual;
+  mDepth = parentAttributes.depth;
+  mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
   mCursors[0] = XCreateFontCursor(mDisplay, XC_left_ptr);
   mCursors[1] = XCreateFontCursor(mDisplay, XC_bottom_right_corner);
   XMapWindow(mDisplay, mWindow);
@@ -111,11 +114,10 @@ void IGraphicsWin::CloseWindow() {
     return;
   mOpen = false;
   mButtonHeld = false;
-  if (mWindowSurface) {
-    cairo_surface_destroy(mWindowSurface);
-    mWindowSurface = nullptr;
-  }
   if (mDisplay) {
+    if (mGC)
+      XFreeGC(mDisplay, static_cast<GC>(mGC));
+    mGC = nullptr;
     for (unsigned long& cursor : mCursors)
       if (cursor)
         XFreeCursor(mDisplay, cursor), cursor = 0;
@@ -133,7 +135,6 @@ void IGraphicsWin::PlatformResize() {
   EnsureBackingSurface();
   if (mDisplay && mWindow && !mWindowDestroyed) {
     XResizeWindow(mDisplay, mWindow, unsigned(BackingWidth()), unsigned(BackingHeight()));
-    cairo_xlib_surface_set_size(mWindowSurface, BackingWidth(), BackingHeight());
     XFlush(mDisplay);
   }
 }
@@ -142,19 +143,56 @@ void IGraphicsWin::PresentFrame(int x, int y, int width, int height) {
   cairo_surface_t* backing = GetBackingSurface();
   if (!backing)
     return;
-  if (mWindowSurface && !mWindowDestroyed) {
-    cairo_t* cr = cairo_create(mWindowSurface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, backing, 0.0, 0.0);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(mWindowSurface);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(backing));
+  const int stride = cairo_image_surface_get_stride(backing);
+  const int backingWidth = cairo_image_surface_get_width(backing);
+  const int backingHeight = cairo_image_surface_get_height(backing);
+  if (mDisplay && mWindow && !mWindowDestroyed) {
+    // The panel is opaque: its premultiplied words are the window's pixels once placed under the
+    // visual's colour masks. The common 24-bit visual takes them as they are.
+    Visual* visual = static_cast<Visual*>(mVisual);
+    XImage* image = XCreateImage(mDisplay, visual, unsigned(mDepth), ZPixmap, 0, nullptr, unsigned(width),
+                                 unsigned(height), 32, 0);
+    if (!image)
+      return;
+    std::vector<char> data(size_t(image->bytes_per_line) * size_t(height));
+    image->data = data.data();
+    const int nativeOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == nativeOrder &&
+                        visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
+                        visual->blue_mask == 0xff;
+    for (int row = 0; row < height; ++row) {
+      const uint32_t* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) +
+                                                              size_t(y + row) * size_t(stride)) +
+                            x;
+      if (direct) {
+        std::memcpy(image->data + size_t(row) * size_t(image->bytes_per_line), src, size_t(width) * 4);
+        continue;
+      }
+      for (int col = 0; col < width; ++col) {
+        const uint32_t p = src[col];
+        auto place = [](uint32_t channel, unsigned long mask) {
+          if (!mask)
+            return 0ul;
+          int shift = 0;
+          while (!((mask >> shift) & 1ul))
+            ++shift;
+          int bits = 0;
+          while ((mask >> (shift + bits)) & 1ul)
+            ++bits;
+          return (static_cast<unsigned long>(channel >> (8 - std::min(bits, 8))) << shift) & mask;
+        };
+        XPutPixel(image, col, row,
+                  place((p >> 16) & 255u, visual->red_mask) | place((p >> 8) & 255u, visual->green_mask) |
+                      place(p & 255u, visual->blue_mask));
+      }
+    }
+    XPutImage(mDisplay, mWindow, static_cast<GC>(mGC), image, 0, 0, x, y, unsigned(width), unsigned(height));
+    image->data = nullptr; // the vector owns the pixels
+    XDestroyImage(image);
     XFlush(mDisplay);
   } else if (mFrameCallback) {
-    mFrameCallback(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(backing)),
-                   cairo_image_surface_get_width(backing), cairo_image_surface_get_height(backing),
-                   cairo_image_surface_get_stride(backing));
+    mFrameCallback(pixels, backingWidth, backingHeight, stride);
   }
 }
 

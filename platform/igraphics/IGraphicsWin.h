@@ -57,7 +57,9 @@ private:
   Display* mDisplay = nullptr;
   unsigned long mWindow = 0;
   bool mWindowDestroyed = false;
-  cairo_surface_t* mWindowSurface = nullptr;
+  void* mVisual = nullptr; // the window's X visual and depth, and a graphics context for it
+  int mDepth = 0;
+  void* mGC = nullptr;
   unsigned long mCursors[2] = {0, 0};
   FrameCallback mFrameCallback;
   std::chrono::steady_clock::time_point mLastTick{};
