@@ -1,0 +1,99 @@
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "AAX_CEffectGUI_IPLUG.h"
+#include "EditorTestSupport.h"
+
+namespace editor_test {
+namespace {
+
+// A host's off-screen view: keeps the size the editor asks for and the frames it draws.
+class OffscreenContainer : public AAX_IViewContainer {
+public:
+  explicit OffscreenContainer(float screenScale) : mScale(screenScale) {}
+  AAX_EViewContainer_Type GetType() const override { return AAX_eViewContainer_Type_Offscreen; }
+  void* GetPtr() const override { return nullptr; }
+  const char* GetDisplayName() const override { return nullptr; }
+  float GetScreenScale() const override { return mScale; }
+  AAX_Result SetViewSize(const AAX_Point& size) override {
+    requested.push_back(size);
+    return AAX_SUCCESS;
+  }
+  void OffscreenFrameDrawn(const uint32_t*, int32_t width, int32_t height, int32_t) override {
+    ++frames;
+    lastWidth = width;
+    lastHeight = height;
+  }
+
+  std::vector<AAX_Point> requested;
+  int frames = 0;
+  int lastWidth = 0, lastHeight = 0;
+
+private:
+  float mScale;
+};
+
+struct GuiReleaser {
+  void operator()(AAX_IEffectGUI* gui) const { gui->Release(); }
+};
+
+TEST(EffectGUITest, TheHostsViewOpensFollowsResizesAndClosesTheEditor) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  AAX_Point size;
+  ASSERT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
+  EXPECT_EQ(size.horz, 789.0f);
+  EXPECT_EQ(size.vert, 217.0f);
+
+  OffscreenContainer container(2.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  IGraphics* g = velmo->GetUI();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetScreenScale(), 2.0f);
+  gui->TimerWakeup();
+  EXPECT_EQ(container.frames, 1);
+  EXPECT_EQ(container.lastWidth, 1578);
+  EXPECT_EQ(container.lastHeight, 434);
+  gui->TimerWakeup();
+  EXPECT_EQ(container.frames, 1) << "nothing changed, nothing drawn, and no frame is due yet";
+
+  // A host change reaches the knob at the editor's next frame, without a bubble.
+  velmo->SetParameterValueFromHost(kOutput, 1.0);
+  EXPECT_EQ(gui->ParameterUpdated("5"), AAX_SUCCESS);
+  EXPECT_EQ(gui->ParameterUpdated("99"), AAX_ERROR_INVALID_PARAMETER_ID);
+  for (int i = 0; i < 1000 && container.frames < 2; ++i) {
+    gui->TimerWakeup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  IControl* output = nullptr;
+  for (int i = 0; i < g->NControls(); ++i)
+    if (g->GetControl(i)->GetParamIdx() == kOutput)
+      output = g->GetControl(i);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(dynamic_cast<IBitmapControl*>(output)->GetFrameIndex(), 60);
+  EXPECT_FALSE(g->GetBubbleControl()->IsVisible());
+
+  // The corner handle's double-size scale goes to the host as the new view size.
+  g->OnMouseDown(779.0f, 207.0f, IMouseMod(true));
+  g->OnMouseDrag(779.0f, 207.0f, 2000.0f, 2000.0f, IMouseMod(true));
+  g->OnMouseUp(779.0f, 207.0f, IMouseMod(true));
+  ASSERT_FALSE(container.requested.empty());
+  EXPECT_EQ(container.requested.back().horz, 1578.0f);
+  EXPECT_EQ(container.requested.back().vert, 434.0f);
+  ASSERT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
+  EXPECT_EQ(size.horz, 1578.0f);
+
+  // Closing the view deletes the graphics object and remembers its size for the saved state.
+  ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+  EXPECT_EQ(velmo->GetUI(), nullptr);
+  EXPECT_EQ(velmo->GetEditorWidth(), 789);
+  EXPECT_EQ(velmo->GetEditorHeight(), 217);
+  EXPECT_EQ(velmo->GetEditorScale(), 2.0f);
+  EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS) << "a closed view ignores the timer";
+  gui->Uninitialize();
+}
+
+} // namespace
+} // namespace editor_test
