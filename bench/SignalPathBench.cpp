@@ -4,12 +4,13 @@
 // chain has become subnormal. The summary at the end gives the ratios and the real-time instance counts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "SignalPath.h"
@@ -219,39 +220,79 @@ BENCHMARK(BM_Chain)->Apply(BlockArguments);
 BENCHMARK(BM_SaturateFloor)->Apply(BlockArguments);
 BENCHMARK(BM_ChainSilenceAfterNoise)->ArgName("oversampling")->Arg(0)->Arg(1)->Iterations(kSilenceBlocks);
 
-// Collects ns per frame (and the subnormal count) for the summary while the console reporter prints.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
-        continue;
-      }
-      const auto frames = run.counters.find("frames");
-      if (frames == run.counters.end()) {
-        continue;
-      }
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const double ns = seconds * 1e9 / frames->second.value;
-      // The minimum over repetitions: the least disturbed run of a shared machine.
-      auto [it, fresh] = nsPerFrame.try_emplace(run.benchmark_name(), ns);
-      if (!fresh && ns < it->second) {
-        it->second = ns;
-      }
-      const auto subnormals = run.counters.find("subnormals");
-      if (subnormals != run.counters.end()) {
-        subnormalCount[run.benchmark_name()] = subnormals->second.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// ---- Figures: interleaved minima ---------------------------------------------------------------------
+// Other work on a shared machine comes and goes over seconds, so the figures do not compare runs taken one
+// after the other: every round times one sample of each case in turn (512 frames of chain, the same frames'
+// Saturate calls alone, ...), and each case keeps its fastest sample.
+
+using Clock = std::chrono::steady_clock;
+
+struct ChainCase {
+  ChainCase(int block, bool oversampling) : block(block) {
+    Configure(settings, oversampling);
+    path.OnProcessingReset(settings);
+    outL.resize(block);
+    outR.resize(block);
   }
-  std::map<std::string, double> nsPerFrame;
-  std::map<std::string, double> subnormalCount;
+  // 512 frames in blocks of `block`; returns ns per frame.
+  double Sample(const double* l, const double* r, bool advance = true) {
+    double* outputs[2] = {outL.data(), outR.data()};
+    const Clock::time_point start = Clock::now();
+    for (int done = 0; done < kSampleFrames; done += block) {
+      const int from = advance ? begin : 0;
+      const double* inputs[2] = {l + from, r + from};
+      benchmark::DoNotOptimize(path.ProcessAudioBlock(settings, inputs, outputs, block, kSampleRate, 2));
+      benchmark::ClobberMemory();
+      begin = begin + block < kSignalFrames ? begin + block : 0;
+    }
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kSampleFrames;
+  }
+  static constexpr int kSampleFrames = 512;
+  int block;
+  int begin = 0;
+  SignalPathSettings settings;
+  SignalPath path;
+  std::vector<double> outL, outR;
 };
 
-double Find(const std::map<std::string, double>& values, const std::string& name) {
-  const auto it = values.find(name);
-  return it == values.end() ? NAN : it->second;
+double FloorSample(const SaturationArguments& args, int& begin) {
+  const Clock::time_point start = Clock::now();
+  const double* u = args.values.data() + static_cast<size_t>(begin) * args.callsPerFrame;
+  for (int i = 0; i < ChainCase::kSampleFrames * args.callsPerFrame; ++i) {
+    benchmark::DoNotOptimize(u[i] + Saturate(u[i]));
+  }
+  begin = begin + ChainCase::kSampleFrames < kSignalFrames ? begin + ChainCase::kSampleFrames : 0;
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / ChainCase::kSampleFrames;
+}
+
+struct Figures {
+  double chain32 = INFINITY, chain512 = INFINITY, floor = INFINITY, silence = INFINITY;
+  int subnormals = 0;
+};
+
+Figures Measure(bool oversampling, int rounds) {
+  Figures fig;
+  ChainCase short32(32, oversampling);
+  ChainCase long512(512, oversampling);
+  ChainCase quiet(512, oversampling);
+  const SaturationArguments& args = Arguments(oversampling);
+  int floorBegin = 0;
+  // The silent instance hears one second of noise first, then only zeros: 20 s of them over the rounds.
+  for (int i = 0; i < 94; ++i) {
+    quiet.Sample(NoiseL().data(), NoiseR().data());
+  }
+  const std::vector<double> zeros(kSignalFrames, 0.0);
+  for (int round = 0; round < rounds; ++round) {
+    fig.chain32 = std::min(fig.chain32, short32.Sample(NoiseL().data(), NoiseR().data()));
+    fig.chain512 = std::min(fig.chain512, long512.Sample(NoiseL().data(), NoiseR().data()));
+    fig.floor = std::min(fig.floor, FloorSample(args, floorBegin));
+    fig.silence = std::min(fig.silence, quiet.Sample(zeros.data(), zeros.data(), false));
+  }
+  fig.subnormals = CountSubnormals(quiet.path);
+  for (double v : quiet.outL) {
+    fig.subnormals += std::fpclassify(v) == FP_SUBNORMAL;
+  }
+  return fig;
 }
 
 } // namespace
@@ -261,43 +302,36 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-
-  const auto& ns = reporter.nsPerFrame;
-  std::printf("\n%-22s %12s %12s %12s %12s\n", "48000 Hz, stereo", "chain ns", "floor ns", "chain/floor",
-              "instances");
-  for (const char* oversampling : {"0", "1"}) {
-    for (const char* block : {"32", "512"}) {
-      const std::string args = std::string("/block:") + block + "/oversampling:" + oversampling;
-      const double chain = Find(ns, "BM_Chain" + args);
-      const double floor = Find(ns, "BM_SaturateFloor" + args);
-      const std::string name = std::string("block ") + block + (oversampling[0] == '1' ? ", 2x" : ", 1x");
-      // Instances: stereo instances of this setting that one core runs in real time.
-      std::printf("%-22s %12.1f %12.1f %12.3f %12.1f\n", name.c_str(), chain, floor, chain / floor,
-                  1e9 / kSampleRate / chain);
-    }
+  // VELMO_BENCH_FIGURES=0 skips the figures (for example under valgrind, with --benchmark_filter).
+  const char* figures = std::getenv("VELMO_BENCH_FIGURES");
+  if (figures != nullptr && std::string(figures) == "0") {
+    return 0;
   }
-  std::printf("\n%-22s %12s %12s %12s %12s %12s\n", "figures", "1x", "limit", "2x", "limit", "");
-  auto ratio = [&ns](const std::string& a, const std::string& b) { return Find(ns, a) / Find(ns, b); };
-  std::printf("%-22s %12.3f %12.2f %12.3f %12.2f\n", "chain/floor, 512",
-              ratio("BM_Chain/block:512/oversampling:0", "BM_SaturateFloor/block:512/oversampling:0"), 1.15,
-              ratio("BM_Chain/block:512/oversampling:1", "BM_SaturateFloor/block:512/oversampling:1"), 1.4);
-  std::printf("%-22s %12.3f %12.2f %12.3f %12.2f\n", "chain 32 / chain 512",
-              ratio("BM_Chain/block:32/oversampling:0", "BM_Chain/block:512/oversampling:0"), 1.1,
-              ratio("BM_Chain/block:32/oversampling:1", "BM_Chain/block:512/oversampling:1"), 1.1);
-  std::printf(
-      "%-22s %12.3f %12.2f %12.3f %12.2f\n", "silence / noise, 512",
-      ratio("BM_ChainSilenceAfterNoise/oversampling:0/iterations:1875", "BM_Chain/block:512/oversampling:0"),
-      1.0,
-      ratio("BM_ChainSilenceAfterNoise/oversampling:1/iterations:1875", "BM_Chain/block:512/oversampling:1"),
-      1.0);
-  std::printf("%-22s %12.0f %12d %12.0f %12d\n", "subnormals, silence",
-              Find(reporter.subnormalCount, "BM_ChainSilenceAfterNoise/oversampling:0/iterations:1875"), 0,
-              Find(reporter.subnormalCount, "BM_ChainSilenceAfterNoise/oversampling:1/iterations:1875"), 0);
-  std::printf("%-22s %12.1f %12s %12.1f\n", "instances per core",
-              1e9 / kSampleRate / Find(ns, "BM_Chain/block:512/oversampling:0"), "",
-              1e9 / kSampleRate / Find(ns, "BM_Chain/block:512/oversampling:1"));
+
+  // 1875 rounds: the silent instance gets 20 s of zeros (1875 x 512 frames at 48000 Hz).
+  const Figures off = Measure(false, kSilenceBlocks);
+  const Figures on = Measure(true, kSilenceBlocks);
+  const double realTimeNs = 1e9 / kSampleRate;
+
+  std::printf("\nFigures at 48000 Hz, stereo noise, fastest of %d interleaved samples (ns per frame)\n",
+              kSilenceBlocks);
+  std::printf("%-34s %12s %12s %12s\n", "", "1x", "2x", "limit");
+  std::printf("%-34s %12.1f %12.1f\n", "chain, 512-frame blocks", off.chain512, on.chain512);
+  std::printf("%-34s %12.1f %12.1f\n", "chain, 32-frame blocks", off.chain32, on.chain32);
+  std::printf("%-34s %12.1f %12.1f\n", "floor (Saturate calls alone)", off.floor, on.floor);
+  std::printf("%-34s %12.1f %12.1f\n", "chain, silence after noise", off.silence, on.silence);
+  std::printf("%-34s %12.3f %12.3f %12s\n", "chain / floor, 512", off.chain512 / off.floor,
+              on.chain512 / on.floor, "1.15 / 1.40");
+  std::printf("%-34s %12.3f %12.3f %12.2f\n", "chain 32 / chain 512", off.chain32 / off.chain512,
+              on.chain32 / on.chain512, 1.1);
+  std::printf("%-34s %12.3f %12.3f %12.2f\n", "silence / noise, 512", off.silence / off.chain512,
+              on.silence / on.chain512, 1.0);
+  std::printf("%-34s %12d %12d %12d\n", "subnormals after 20 s of silence", off.subnormals, on.subnormals, 0);
+  std::printf("%-34s %12.1f %12.1f\n", "real-time instances per core, 512", realTimeNs / off.chain512,
+              realTimeNs / on.chain512);
+  std::printf("%-34s %12.1f %12.1f\n", "real-time instances per core, 32", realTimeNs / off.chain32,
+              realTimeNs / on.chain32);
   return 0;
 }

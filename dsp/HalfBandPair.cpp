@@ -1,6 +1,25 @@
 #include "HalfBandPair.h"
 
-void HalfBandPair::Load(const HalfBandFilter& left, const HalfBandFilter& right) {
+namespace {
+
+constexpr int kOddTaps = kHalfBandCentre / 2;
+
+} // namespace
+
+alignas(16) const DoublePair kHalfBandOddTaps[kOddTaps] = {
+#define VELMO_TAP(j)                                                                                         \
+  DoublePair {                                                                                               \
+    kHalfBandTaps[j], kHalfBandTaps[j]                                                                       \
+  }
+    VELMO_TAP(1),  VELMO_TAP(3),  VELMO_TAP(5),  VELMO_TAP(7),  VELMO_TAP(9),  VELMO_TAP(11), VELMO_TAP(13),
+    VELMO_TAP(15), VELMO_TAP(17), VELMO_TAP(19), VELMO_TAP(21), VELMO_TAP(23), VELMO_TAP(25), VELMO_TAP(27),
+    VELMO_TAP(29), VELMO_TAP(31), VELMO_TAP(33), VELMO_TAP(35), VELMO_TAP(37), VELMO_TAP(39), VELMO_TAP(41),
+    VELMO_TAP(43), VELMO_TAP(45), VELMO_TAP(47), VELMO_TAP(49), VELMO_TAP(51), VELMO_TAP(53), VELMO_TAP(55),
+    VELMO_TAP(57), VELMO_TAP(59), VELMO_TAP(61), VELMO_TAP(63),
+#undef VELMO_TAP
+};
+
+void HalfBandPair::Load(const HalfBandFilter& left, const HalfBandFilter& right, bool zeroStuffed) {
   newest = kHalfBandLength - 1;
   unsafeCalls = 0;
   for (int k = 0; k < kHalfBandLength; ++k) {
@@ -10,9 +29,19 @@ void HalfBandPair::Load(const HalfBandFilter& left, const HalfBandFilter& right)
     }
   }
   offset = DoublePair{left.offset, right.offset};
-  // The shortcut in Output relies on a non-zero offset, which the filters always have.
+  // The shortcuts in Output rely on a non-zero offset, which the filters always have.
   if (!BothLanes(offset != Both(0.0))) {
     unsafeCalls = 1 << 30;
+  }
+  // Slot 0 has parity 0 and slot k parity k % 2: per parity, how many of the youngest slots in a row hold
+  // the youngest one's value.
+  parity = 0;
+  for (int p = 0; p < 2; ++p) {
+    repeated[p] = Slot(p);
+    repeats[p] = 0;
+    for (int k = p; zeroStuffed && k < kHalfBandLength && BothLanes(Slot(k) == repeated[p]); k += 2) {
+      ++repeats[p];
+    }
   }
 }
 

@@ -30,24 +30,40 @@ inline constexpr LowBoostMember kLowBoostTable[kLowBoostMembers] = {
 
 struct LowBoostSection : SecondOrderSection {
   static constexpr bool kHasMakeupGain = true;
-  void UpdateCoefficients(const LowBoostMember& m, double sampleRate, double pot) {
-    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
-  }
-  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
-  void UpdateCoefficients(const LowBoostMember& m, double sampleRate, double rateSquared, double pot) {
+
+  // The terms of the evaluation below that depend on the sample rate alone, formed as it forms them:
+  // the block routine keeps them while the rate stays, and they give the same doubles.
+  struct RateTerms {
+    double K, tPlusB1TimesK, tMinusB1TimesK, b1, wPlusB1TimesK, wMinusB1TimesK, a1;
+  };
+  static RateTerms TermsAt(const LowBoostMember& m, double sampleRate, double rateSquared) {
     const double K = sampleRate;
-    const double p = pot;
-    // Order and grouping fixed: they decide the last bit.
     const double t = K * m.B2;
-    const double u = (p * m.BP) * K;
-    b0 = ((t + m.B1) * K + u) + m.B0;
-    b1 = m.twoB0 - rateSquared * m.twoB2;
-    b2 = ((t - m.B1) * K - u) + m.B0;
     const double w = K * m.A2;
+    return {K,
+            (t + m.B1) * K,
+            (t - m.B1) * K,
+            m.twoB0 - rateSquared * m.twoB2,
+            (w + m.B1) * K,
+            (w - m.B1) * K,
+            m.twoA0 - rateSquared * m.twoA2};
+  }
+
+  void UpdateCoefficients(const LowBoostMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, TermsAt(m, sampleRate, SampleRateSquared(sampleRate)), pot);
+  }
+  void UpdateCoefficients(const LowBoostMember& m, const RateTerms& r, double pot) {
+    const double K = r.K;
+    const double p = pot;
+    // Order and grouping fixed: they decide the last bit. With t = K B2 and w = K A2:
+    const double u = (p * m.BP) * K;
+    b0 = (r.tPlusB1TimesK + u) + m.B0;  // ((t + B1) K + u) + B0
+    b1 = r.b1;                          // 2 B0 - K^2 (2 B2)
+    b2 = (r.tMinusB1TimesK - u) + m.B0; // ((t - B1) K - u) + B0
     const double v = (p * m.AP) * K;
-    a0 = ((w + m.B1) * K + v) + m.A0;
-    a1 = m.twoA0 - rateSquared * m.twoA2;
-    a2 = ((w - m.B1) * K - v) + m.A0;
+    a0 = (r.wPlusB1TimesK + v) + m.A0;  // ((w + B1) K + v) + A0
+    a1 = r.a1;                          // 2 A0 - K^2 (2 A2)
+    a2 = (r.wMinusB1TimesK - v) + m.A0; // ((w - B1) K - v) + A0
   }
   double ProcessSample(double in) { return kSectionMakeupGain * Recur(in); }
 };
@@ -90,26 +106,32 @@ inline constexpr MidBoostMember kMidBoostTable[kMidBoostMembers] = {
 
 struct MidBoostSection : SecondOrderSection {
   static constexpr bool kHasMakeupGain = true;
-  void UpdateCoefficients(const MidBoostMember& m, double sampleRate, double pot) {
-    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
-  }
-  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
-  void UpdateCoefficients(const MidBoostMember& m, double sampleRate, double rateSquared, double pot) {
+
+  // The terms that depend on the sample rate alone (Q = K^2), formed as the evaluation below forms them.
+  struct RateTerms {
+    double K, c, b1, g, e, a1;
+  };
+  static RateTerms TermsAt(const MidBoostMember& m, double sampleRate, double rateSquared) {
     const double K = sampleRate;
-    const double p = pot;
-    // Order and grouping fixed: they decide the last bit.
     const double Q = rateSquared;
+    return {K, Q * m.B2, m.twoB0 - Q * m.twoB2, K * m.A1, Q * m.A2, m.twoA0 - Q * m.twoA2};
+  }
+
+  void UpdateCoefficients(const MidBoostMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, TermsAt(m, sampleRate, SampleRateSquared(sampleRate)), pot);
+  }
+  void UpdateCoefficients(const MidBoostMember& m, const RateTerms& r, double pot) {
+    const double K = r.K;
+    const double p = pot;
+    // Order and grouping fixed: they decide the last bit. With c = Q B2, g = K A1 and e = Q A2:
     const double u = (p * m.BP) * K;
-    const double c = Q * m.B2;
-    b0 = (u + c) + m.B0;
-    b1 = m.twoB0 - Q * m.twoB2;
-    b2 = (c - u) + m.B0;
-    const double g = K * m.A1;
+    b0 = (u + r.c) + m.B0;
+    b1 = r.b1; // 2 B0 - Q (2 B2)
+    b2 = (r.c - u) + m.B0;
     const double h = (p * m.AP) * K;
-    const double e = Q * m.A2;
-    a0 = ((g - h) * p + e) + m.A0;
-    a1 = m.twoA0 - Q * m.twoA2;
-    a2 = ((h - g) * p + e) + m.A0;
+    a0 = ((r.g - h) * p + r.e) + m.A0;
+    a1 = r.a1; // 2 A0 - Q (2 A2)
+    a2 = ((h - r.g) * p + r.e) + m.A0;
   }
   double ProcessSample(double in) { return kSectionMakeupGain * Recur(in); }
 };
@@ -145,24 +167,33 @@ inline constexpr MidCutMember kMidCutTable[kMidCutMembers] = {
 
 struct MidCutSection : SecondOrderSection {
   static constexpr bool kHasMakeupGain = false;
-  void UpdateCoefficients(const MidCutMember& m, double sampleRate, double pot) {
-    UpdateCoefficients(m, sampleRate, SampleRateSquared(sampleRate), pot);
-  }
-  // rateSquared: SampleRateSquared(sampleRate), evaluated once by the caller.
-  void UpdateCoefficients(const MidCutMember& m, double sampleRate, double rateSquared, double pot) {
+
+  // The terms that depend on the sample rate alone, formed as the evaluation below forms them.
+  struct RateTerms {
+    double K, r, q, a0, b1, a2;
+  };
+  static RateTerms TermsAt(const MidCutMember& m, double sampleRate, double rateSquared) {
     const double K = sampleRate;
-    const double p = pot;
-    // Order and grouping fixed: they decide the last bit.
     const double t = K * m.A2;
-    const double u = (p * m.BP) * K;
     const double r = (t + m.A1) * K;
     const double q = (t - m.A1) * K;
-    b0 = (r - u) + m.A0;
-    a0 = r + m.A0;
-    b1 = m.twoA0 - rateSquared * m.twoA2;
-    a1 = b1;
-    b2 = (q + u) + m.A0;
-    a2 = q + m.A0;
+    return {K, r, q, r + m.A0, m.twoA0 - rateSquared * m.twoA2, q + m.A0};
+  }
+
+  void UpdateCoefficients(const MidCutMember& m, double sampleRate, double pot) {
+    UpdateCoefficients(m, TermsAt(m, sampleRate, SampleRateSquared(sampleRate)), pot);
+  }
+  void UpdateCoefficients(const MidCutMember& m, const RateTerms& rt, double pot) {
+    const double K = rt.K;
+    const double p = pot;
+    // Order and grouping fixed: they decide the last bit. With t = K A2, r = (t + A1) K, q = (t - A1) K:
+    const double u = (p * m.BP) * K;
+    b0 = (rt.r - u) + m.A0;
+    a0 = rt.a0; // r + A0
+    b1 = rt.b1; // b1 and a1 both receive 2 A0 - K^2 (2 A2)
+    a1 = rt.b1;
+    b2 = (rt.q + u) + m.A0;
+    a2 = rt.a2; // q + A0
   }
   double ProcessSample(double in) { return Recur(in); }
 };

@@ -2,62 +2,91 @@
 #pragma once
 
 #include <array>
-#include <type_traits>
+#include <cstdint>
 
 #include "FilterSection.h"
 #include "StereoLanes.h"
 
-// The pair's record lives in the lanes while its member stays selected and goes back to the two channel
-// records when another member is selected or the block ends; each lane runs the scalar recurrence.
-template <typename Section> class SectionLanes {
+// The pair's coefficients and past values live in the lanes (left in lane 0) while its member stays
+// selected, and go back to the two channel records when another member is selected or the block ends;
+// each lane runs the scalar recurrence.
+template <typename Section, int Members> class SectionLanes {
 public:
-  using Pair = std::array<Section, 2>;
-  using Kind = std::conditional_t<std::is_base_of_v<SecondOrderSection, Section>,
-                                  BasicSecondOrderSection<DoublePair>, BasicFirstOrderSection<DoublePair>>;
+  using Family = std::array<std::array<Section, 2>, Members>;
 
-  // Runs the sections of `selected` (nullptr: the stage passes its input on) on one frame.
-  DoublePair ProcessSample(Pair* selected, DoublePair in) {
-    if (selected != current) {
-      Select(selected);
+  // One frame through the member that `key` selects (see Select); a key of 0 in a family with a passing
+  // step passes the frame on.
+  [[gnu::always_inline]] DoublePair ProcessSample(Family& family, int32_t key, bool zeroPasses,
+                                                  DoublePair in) {
+    if (key != currentKey) {
+      Select(family, key, zeroPasses);
     }
     if (current == nullptr) {
       return in;
     }
-    const DoublePair out = lanes.Recur(in);
+    DoublePair out;
+    if constexpr (Section::kSecondOrder) {
+      out = SecondOrderStep(in, b0, b1, b2, a0, a1, a2, x1, x2, y1, y2);
+    } else {
+      out = FirstOrderStep(in, b0, b1, a0, a1, x1, y1);
+    }
     if constexpr (Section::kHasMakeupGain) {
-      return Both(kSectionMakeupGain) * out;
+      return kMakeupGainPair * out;
     } else {
       return out;
     }
   }
 
-  // Hands the record back to the channel sections; the next frame loads whichever member it selects.
-  void Release() { Select(nullptr); }
+  // Hands the past values back to the channel records.
+  void Release() {
+    if (current != nullptr) {
+      Unload();
+    }
+    current = nullptr;
+    currentKey = -1;
+  }
 
 private:
-  static constexpr double SectionState::*kFields[] = {
-      &SectionState::x,  &SectionState::y,  &SectionState::x1, &SectionState::x2, &SectionState::x3,
-      &SectionState::y1, &SectionState::y2, &SectionState::y3, &SectionState::a0, &SectionState::a1,
-      &SectionState::a2, &SectionState::b0, &SectionState::b1, &SectionState::b2};
-  static constexpr DoublePair BasicSectionState<DoublePair>::*kLaneFields[] = {
-      &Kind::x,  &Kind::y,  &Kind::x1, &Kind::x2, &Kind::x3, &Kind::y1, &Kind::y2,
-      &Kind::y3, &Kind::a0, &Kind::a1, &Kind::a2, &Kind::b0, &Kind::b1, &Kind::b2};
+  static constexpr DoublePair kMakeupGainPair = {kSectionMakeupGain, kSectionMakeupGain};
 
-  void Select(Pair* selected) {
+  // Out of line: it runs only when the selection changes, and the frame loop stays small. `key` is the
+  // setting's value: a position, or a step whose member is step - 1 with 0 passing.
+  [[gnu::noinline]] void Select(Family& family, int32_t key, bool zeroPasses) {
     if (current != nullptr) {
-      for (int f = 0; f < 14; ++f) {
-        (*current)[0].*kFields[f] = (lanes.*kLaneFields[f])[0];
-        (*current)[1].*kFields[f] = (lanes.*kLaneFields[f])[1];
-      }
+      Unload();
     }
-    current = selected;
+    currentKey = key;
+    current = zeroPasses ? (key == 0 ? nullptr : &family[key - 1]) : &family[key];
     if (current != nullptr) {
-      for (int f = 0; f < 14; ++f) {
-        lanes.*kLaneFields[f] = DoublePair{(*current)[0].*kFields[f], (*current)[1].*kFields[f]};
-      }
+      const SectionState& l = (*current)[0];
+      const SectionState& r = (*current)[1];
+      b0 = DoublePair{l.b0, r.b0};
+      b1 = DoublePair{l.b1, r.b1};
+      b2 = DoublePair{l.b2, r.b2};
+      a0 = DoublePair{l.a0, r.a0};
+      a1 = DoublePair{l.a1, r.a1};
+      a2 = DoublePair{l.a2, r.a2};
+      x1 = DoublePair{l.x1, r.x1};
+      x2 = DoublePair{l.x2, r.x2};
+      y1 = DoublePair{l.y1, r.y1};
+      y2 = DoublePair{l.y2, r.y2};
     }
   }
 
-  Pair* current = nullptr;
-  Kind lanes;
+  // The coefficients cannot have changed within the block: only the past values go back; x and y hold
+  // the newest input and output, as x1 and y1 do.
+  void Unload() {
+    for (int c = 0; c < 2; ++c) {
+      SectionState& s = (*current)[c];
+      s.x = s.x1 = x1[c];
+      s.x2 = x2[c];
+      s.y = s.y1 = y1[c];
+      s.y2 = y2[c];
+    }
+  }
+
+  std::array<Section, 2>* current = nullptr;
+  int32_t currentKey = -1;
+  DoublePair b0{}, b1{}, b2{}, a0{}, a1{}, a2{};
+  DoublePair x1{}, x2{}, y1{}, y2{};
 };

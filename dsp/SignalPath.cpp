@@ -45,7 +45,16 @@ void SignalPath::OnProcessingReset(const SignalPathSettings& settings) {
 void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double sampleRate) {
   if (!refreshRateKnown || std::bit_cast<uint64_t>(sampleRate) != refreshRateBits) {
     rateSmoother.UpdateCoefficient(sampleRate);
-    rateSquared = SampleRateSquared(sampleRate);
+    const double rateSquared = SampleRateSquared(sampleRate);
+    for (int m = 0; m < kLowBoostMembers; ++m) {
+      lowBoostTerms[m] = LowBoostSection::TermsAt(kLowBoostTable[m], sampleRate, rateSquared);
+    }
+    for (int m = 0; m < kMidBoostMembers; ++m) {
+      midBoostTerms[m] = MidBoostSection::TermsAt(kMidBoostTable[m], sampleRate, rateSquared);
+    }
+    for (int m = 0; m < kMidCutMembers; ++m) {
+      midCutTerms[m] = MidCutSection::TermsAt(kMidCutTable[m], sampleRate, rateSquared);
+    }
     refreshRateBits = std::bit_cast<uint64_t>(sampleRate);
     refreshRateKnown = true;
   }
@@ -62,7 +71,7 @@ void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double 
     for (LowBoostSection& section : lowBoostSections[m]) {
       // The Low Boost target runs from -1 (0 dB) to 0 (15 dB); its sections take the negated value.
       const double pot = -lowBoostSmoother.Step(settings.lowBoostTarget.load(kRelaxed));
-      section.UpdateCoefficients(kLowBoostTable[m], sampleRate, rateSquared, pot);
+      section.UpdateCoefficients(kLowBoostTable[m], lowBoostTerms[m], pot);
     }
   }
   for (int m = 0; m < kLowCutMembers; ++m) {
@@ -73,13 +82,13 @@ void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double 
   for (int m = 0; m < kMidBoostMembers; ++m) {
     for (MidBoostSection& section : midBoostSections[m]) {
       const double pot = midBoostSmoother.Step(settings.midBoostTarget.load(kRelaxed));
-      section.UpdateCoefficients(kMidBoostTable[m], sampleRate, rateSquared, pot);
+      section.UpdateCoefficients(kMidBoostTable[m], midBoostTerms[m], pot);
     }
   }
   for (int m = 0; m < kMidCutMembers; ++m) {
     for (MidCutSection& section : midCutSections[m]) {
       const double pot = midCutSmoother.Step(settings.midCutTarget.load(kRelaxed));
-      section.UpdateCoefficients(kMidCutTable[m], sampleRate, rateSquared, pot);
+      section.UpdateCoefficients(kMidCutTable[m], midCutTerms[m], pot);
     }
   }
   for (int m = 0; m < kHighBoostMembers; ++m) {
@@ -131,64 +140,36 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   double* outL = outputs[0];
   double* outR = outputs[1];
   // Left and right run side by side in the lanes of one register, each lane the scalar sequence.
-  SectionLanes<LowCutSection> lowCut;
-  SectionLanes<LowBoostSection> lowBoost;
-  SectionLanes<MidBoostSection> midBoost;
-  SectionLanes<MidCutSection> midCut;
-  SectionLanes<HighBoostSection> highBoost;
-  SectionLanes<HighCutSection> highCut;
+  SectionLanes<LowCutSection, kLowCutMembers> lowCut;
+  SectionLanes<LowBoostSection, kLowBoostMembers> lowBoost;
+  SectionLanes<MidBoostSection, kMidBoostMembers> midBoost;
+  SectionLanes<MidCutSection, kMidCutMembers> midCut;
+  SectionLanes<HighBoostSection, kHighBoostMembers> highBoost;
+  SectionLanes<HighCutSection, kHighCutMembers> highCut;
+  ParamSmoother outputGain = outputGainSmoother;
+  double guard = guardOffset;
   bool oversampled = false;
   // Per lane, 0 while every chain value and output has been finite, NaN after one that was not.
   DoublePair nonFinite{};
 
-  // The frames go through in runs: first the saturation stage for every frame of the run, then the
-  // section stages and the output for every frame of it. Each stage still reads its settings once per
-  // frame, and no frame's saturation waits for the sections of the frame before it.
-  constexpr int32_t kRun = 16;
-  DoublePair saturated[kRun];
-  double guards[kRun];
-  for (int32_t begin = 0; begin < nFrames; begin += kRun) {
-    const int32_t count = std::min(kRun, nFrames - begin);
+  // The chain runs as a pipeline: in iteration t the saturation stage takes frame t, section stage k
+  // (1 Low Cut .. 6 High Cut) frame t - k, and the output stage frame t - 6. The stages of one iteration
+  // depend on one another only through the iteration before, so their work overlaps; every stage still
+  // takes its frames in order and reads its setting once per frame.
+  constexpr int32_t kStages = 6;
+  DoublePair produced[kStages]{}; // what the saturation stage (0) and stages 1 to 5 gave last iteration
+  double guards[8];               // the guard offset of frame f, at f % 8, until its output
 
-    for (int32_t f = 0; f < count; ++f) {
-      const int32_t i = begin + f;
-      guardOffset = -guardOffset;
-      guards[f] = guardOffset;
-      const DoublePair x = {inL[i] + guardOffset, inR[i] + guardOffset};
-
-      // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
-      // read again after every phase; only phase 0's decimated pair is kept.
-      DoublePair kept{};
-      int32_t n = settings.oversamplingFactor.load(kRelaxed);
-      for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
-        if (!oversampled) {
-          upLines.Load(upFilterL, upFilterR);
-          downLines.Load(downFilterL, downFilterR);
-          oversampled = true;
-        }
-        upLines.Push(j == 0 ? x : Both(0.0));
-        // The factor 2 restores the level that zero stuffing halves.
-        const DoublePair u = 2.0 * upLines.Output();
-        downLines.Push(u + SaturatePair(u));
-        if (j == 0) {
-          kept = downLines.Output();
-        }
-      }
-      saturated[f] = n == 0 ? x + SaturatePair(x) : kept;
-    }
-
-    for (int32_t f = 0; f < count; ++f) {
-      const int32_t i = begin + f;
-      DoublePair y = saturated[f];
-      const int32_t lowCutStep = settings.lowCutStep.load(kRelaxed);
-      y = lowCut.ProcessSample(lowCutStep != 0 ? &lowCutSections[lowCutStep - 1] : nullptr, y);
-      y = lowBoost.ProcessSample(&lowBoostSections[settings.lowFrequencyIndex.load(kRelaxed)], y);
-      y = midBoost.ProcessSample(&midBoostSections[settings.midBoostFrequencyIndex.load(kRelaxed)], y);
-      y = midCut.ProcessSample(&midCutSections[settings.midCutFrequencyIndex.load(kRelaxed)], y);
-      const int32_t highBoostStep = settings.highBoostStep.load(kRelaxed);
-      y = highBoost.ProcessSample(highBoostStep != 0 ? &highBoostSections[highBoostStep - 1] : nullptr, y);
-      const int32_t highCutStep = settings.highCutStep.load(kRelaxed);
-      y = highCut.ProcessSample(highCutStep != 0 ? &highCutSections[highCutStep - 1] : nullptr, y);
+  // kEveryStage: t is far enough from both ends of the block that every stage has a frame.
+  auto iteration = [&]<bool kEveryStage>(int32_t t) __attribute__((always_inline)) {
+    auto runs = [t, nFrames](int32_t stage) {
+      return kEveryStage || (t - stage >= 0 && t - stage < nFrames);
+    };
+    // From the last stage to the first, so that each takes what the stage before it gave last time.
+    if (runs(6)) {
+      const int32_t i = t - 6;
+      const DoublePair y =
+          highCut.ProcessSample(highCutSections, settings.highCutStep.load(kRelaxed), true, produced[5]);
       // A non-finite value anywhere in a channel's chain reaches its end in the same frame.
       nonFinite = nonFinite + (y - y);
 
@@ -196,18 +177,77 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         outL[i] = inL[i];
         outR[i] = inR[i];
       } else {
-        const double gL = outputGainSmoother.Step(settings.outputGainTarget.load(kRelaxed));
-        const double oL = (y[0] - guards[f]) * gL;
+        const double g = guards[i % 8];
+        const double gL = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
+        const double oL = (y[0] - g) * gL;
         outL[i] = oL;
-        const double gR = outputGainSmoother.Step(settings.outputGainTarget.load(kRelaxed));
-        const double oR = (y[1] - guards[f]) * gR;
+        const double gR = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
+        const double oR = (y[1] - g) * gR;
         outR[i] = oR;
         // The output gain can still overflow a finite chain value that is already absurdly large.
         nonFinite = nonFinite + DoublePair{oL - oL, oR - oR};
       }
     }
+    if (runs(5)) {
+      produced[5] = highBoost.ProcessSample(highBoostSections, settings.highBoostStep.load(kRelaxed), true,
+                                            produced[4]);
+    }
+    if (runs(4)) {
+      produced[4] = midCut.ProcessSample(midCutSections, settings.midCutFrequencyIndex.load(kRelaxed), false,
+                                         produced[3]);
+    }
+    if (runs(3)) {
+      produced[3] = midBoost.ProcessSample(midBoostSections, settings.midBoostFrequencyIndex.load(kRelaxed),
+                                           false, produced[2]);
+    }
+    if (runs(2)) {
+      produced[2] = lowBoost.ProcessSample(lowBoostSections, settings.lowFrequencyIndex.load(kRelaxed), false,
+                                           produced[1]);
+    }
+    if (runs(1)) {
+      produced[1] =
+          lowCut.ProcessSample(lowCutSections, settings.lowCutStep.load(kRelaxed), true, produced[0]);
+    }
+    if (runs(0)) {
+      const int32_t i = t;
+      guard = -guard;
+      guards[i % 8] = guard;
+      const DoublePair x = {inL[i] + guard, inR[i] + guard};
+
+      // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
+      // read again after every phase; only phase 0's decimated pair is kept.
+      DoublePair kept{};
+      int32_t n = settings.oversamplingFactor.load(kRelaxed);
+      for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
+        if (!oversampled) {
+          upLines.Load(upFilterL, upFilterR, true);
+          downLines.Load(downFilterL, downFilterR, false);
+          oversampled = true;
+        }
+        upLines.PushTracked(j == 0 ? x : Both(0.0));
+        // The factor 2 restores the level that zero stuffing halves.
+        const DoublePair u = 2.0 * upLines.Output();
+        downLines.Push(u + SaturatePair(u));
+        if (j == 0) {
+          kept = downLines.Output();
+        }
+      }
+      produced[0] = n == 0 ? x + SaturatePair(x) : kept;
+    }
+  };
+  int32_t t = 0;
+  for (; t < std::min(kStages, nFrames + kStages); ++t) {
+    iteration.template operator()<false>(t);
+  }
+  for (; t < nFrames; ++t) {
+    iteration.template operator()<true>(t);
+  }
+  for (; t < nFrames + kStages; ++t) {
+    iteration.template operator()<false>(t);
   }
 
+  outputGainSmoother = outputGain;
+  guardOffset = guard;
   lowCut.Release();
   lowBoost.Release();
   midBoost.Release();

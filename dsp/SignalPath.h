@@ -56,11 +56,14 @@ private:
   void ClearChannel(int channel);
 
   // What the refresh takes from the sample rate alone, evaluated again only when the rate changes: the
-  // smoothers' coefficient and K squared, the same doubles that evaluating them every block gives.
+  // smoothers' coefficient and the rate terms of the second-order refreshes, the same doubles that
+  // evaluating them every block gives.
   uint64_t refreshRateBits = 0;
   bool refreshRateKnown = false;
   ParamSmoother rateSmoother;
-  double rateSquared = 0.0;
+  std::array<LowBoostSection::RateTerms, kLowBoostMembers> lowBoostTerms{};
+  std::array<MidBoostSection::RateTerms, kMidBoostMembers> midBoostTerms{};
+  std::array<MidCutSection::RateTerms, kMidCutMembers> midCutTerms{};
 
   // The block's working copies of the up and down filters (left and right in lanes), used while the block
   // runs the 2x path; between blocks the state is the filters above.
