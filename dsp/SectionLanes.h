@@ -10,19 +10,21 @@
 // The pair's coefficients and past values live in the lanes (left in lane 0) while its member stays
 // selected, and go back to the two channel records when another member is selected or the block ends;
 // each lane runs the scalar recurrence.
-template <typename Section, int Members> class SectionLanes {
+// kStepZeroPasses: the family is chosen by a step whose member is step - 1, and step 0 passes the frame on;
+// otherwise by a position, the member's index.
+template <typename Section, int Members, bool kStepZeroPasses> class SectionLanes {
 public:
   using Family = std::array<std::array<Section, 2>, Members>;
 
-  // One frame through the member that `key` selects (see Select); a key of 0 in a family with a passing
-  // step passes the frame on.
-  [[gnu::always_inline]] DoublePair ProcessSample(Family& family, int32_t key, bool zeroPasses,
-                                                  DoublePair in) {
+  // One frame through the member that `key`, the setting's value, selects.
+  [[gnu::always_inline]] DoublePair ProcessSample(Family& family, int32_t key, DoublePair in) {
     if (key != currentKey) {
-      Select(family, key, zeroPasses);
+      Select(family, key);
     }
-    if (current == nullptr) {
-      return in;
+    if constexpr (kStepZeroPasses) {
+      if (key == 0) {
+        return in;
+      }
     }
     DoublePair out;
     if constexpr (Section::kSecondOrder) {
@@ -49,14 +51,13 @@ public:
 private:
   static constexpr DoublePair kMakeupGainPair = {kSectionMakeupGain, kSectionMakeupGain};
 
-  // Out of line: it runs only when the selection changes, and the frame loop stays small. `key` is the
-  // setting's value: a position, or a step whose member is step - 1 with 0 passing.
-  [[gnu::noinline]] void Select(Family& family, int32_t key, bool zeroPasses) {
+  // Out of line: it runs only when the selection changes, and the frame loop stays small.
+  [[gnu::noinline]] void Select(Family& family, int32_t key) {
     if (current != nullptr) {
       Unload();
     }
     currentKey = key;
-    current = zeroPasses ? (key == 0 ? nullptr : &family[key - 1]) : &family[key];
+    current = kStepZeroPasses ? (key == 0 ? nullptr : &family[key - 1]) : &family[key];
     if (current != nullptr) {
       const SectionState& l = (*current)[0];
       const SectionState& r = (*current)[1];

@@ -43,7 +43,8 @@ void SignalPath::OnProcessingReset(const SignalPathSettings& settings) {
 }
 
 void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double sampleRate) {
-  if (!refreshRateKnown || std::bit_cast<uint64_t>(sampleRate) != refreshRateBits) {
+  const bool rateChanged = !refreshRateKnown || std::bit_cast<uint64_t>(sampleRate) != refreshRateBits;
+  if (rateChanged) {
     rateSmoother.UpdateCoefficient(sampleRate);
     const double rateSquared = SampleRateSquared(sampleRate);
     for (int m = 0; m < kLowBoostMembers; ++m) {
@@ -67,38 +68,51 @@ void SignalPath::RefreshCoefficients(const SignalPathSettings& settings, double 
 
   // Every section is refreshed every block, selected or not, and each of the pot-driven ones takes its
   // own smoother step: 8 Low Boost steps and 16 each for Mid Boost and Mid Cut, whatever the block length.
+  // A refresh is a function of the rate and the pot alone, so a section whose rate and pot are those of
+  // its last refresh already holds what the refresh would write, and is left as it is.
+  auto refresh = [rateChanged](auto& section, const auto& member, const auto& terms, double pot,
+                               uint64_t& lastPot) {
+    const uint64_t bits = std::bit_cast<uint64_t>(pot);
+    if (rateChanged || bits != lastPot) {
+      section.UpdateCoefficients(member, terms, pot);
+      lastPot = bits;
+    }
+  };
   for (int m = 0; m < kLowBoostMembers; ++m) {
-    for (LowBoostSection& section : lowBoostSections[m]) {
+    for (int c = 0; c < 2; ++c) {
       // The Low Boost target runs from -1 (0 dB) to 0 (15 dB); its sections take the negated value.
       const double pot = -lowBoostSmoother.Step(settings.lowBoostTarget.load(kRelaxed));
-      section.UpdateCoefficients(kLowBoostTable[m], lowBoostTerms[m], pot);
-    }
-  }
-  for (int m = 0; m < kLowCutMembers; ++m) {
-    for (LowCutSection& section : lowCutSections[m]) {
-      section.UpdateCoefficients(kLowCutTable[m], sampleRate);
+      refresh(lowBoostSections[m][c], kLowBoostTable[m], lowBoostTerms[m], pot, lowBoostPots[2 * m + c]);
     }
   }
   for (int m = 0; m < kMidBoostMembers; ++m) {
-    for (MidBoostSection& section : midBoostSections[m]) {
+    for (int c = 0; c < 2; ++c) {
       const double pot = midBoostSmoother.Step(settings.midBoostTarget.load(kRelaxed));
-      section.UpdateCoefficients(kMidBoostTable[m], midBoostTerms[m], pot);
+      refresh(midBoostSections[m][c], kMidBoostTable[m], midBoostTerms[m], pot, midBoostPots[2 * m + c]);
     }
   }
   for (int m = 0; m < kMidCutMembers; ++m) {
-    for (MidCutSection& section : midCutSections[m]) {
+    for (int c = 0; c < 2; ++c) {
       const double pot = midCutSmoother.Step(settings.midCutTarget.load(kRelaxed));
-      section.UpdateCoefficients(kMidCutTable[m], midCutTerms[m], pot);
+      refresh(midCutSections[m][c], kMidCutTable[m], midCutTerms[m], pot, midCutPots[2 * m + c]);
     }
   }
-  for (int m = 0; m < kHighBoostMembers; ++m) {
-    for (HighBoostSection& section : highBoostSections[m]) {
-      section.UpdateCoefficients(kHighBoostTable[m], sampleRate);
+  // The first-order sections depend on the rate alone.
+  if (rateChanged) {
+    for (int m = 0; m < kLowCutMembers; ++m) {
+      for (LowCutSection& section : lowCutSections[m]) {
+        section.UpdateCoefficients(kLowCutTable[m], sampleRate);
+      }
     }
-  }
-  for (int m = 0; m < kHighCutMembers; ++m) {
-    for (HighCutSection& section : highCutSections[m]) {
-      section.UpdateCoefficients(kHighCutTable[m], sampleRate);
+    for (int m = 0; m < kHighBoostMembers; ++m) {
+      for (HighBoostSection& section : highBoostSections[m]) {
+        section.UpdateCoefficients(kHighBoostTable[m], sampleRate);
+      }
+    }
+    for (int m = 0; m < kHighCutMembers; ++m) {
+      for (HighCutSection& section : highCutSections[m]) {
+        section.UpdateCoefficients(kHighCutTable[m], sampleRate);
+      }
     }
   }
 }
@@ -140,12 +154,12 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   double* outL = outputs[0];
   double* outR = outputs[1];
   // Left and right run side by side in the lanes of one register, each lane the scalar sequence.
-  SectionLanes<LowCutSection, kLowCutMembers> lowCut;
-  SectionLanes<LowBoostSection, kLowBoostMembers> lowBoost;
-  SectionLanes<MidBoostSection, kMidBoostMembers> midBoost;
-  SectionLanes<MidCutSection, kMidCutMembers> midCut;
-  SectionLanes<HighBoostSection, kHighBoostMembers> highBoost;
-  SectionLanes<HighCutSection, kHighCutMembers> highCut;
+  SectionLanes<LowCutSection, kLowCutMembers, true> lowCut;
+  SectionLanes<LowBoostSection, kLowBoostMembers, false> lowBoost;
+  SectionLanes<MidBoostSection, kMidBoostMembers, false> midBoost;
+  SectionLanes<MidCutSection, kMidCutMembers, false> midCut;
+  SectionLanes<HighBoostSection, kHighBoostMembers, true> highBoost;
+  SectionLanes<HighCutSection, kHighCutMembers, true> highCut;
   ParamSmoother outputGain = outputGainSmoother;
   double guard = guardOffset;
   bool oversampled = false;
@@ -169,7 +183,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
     if (runs(6)) {
       const int32_t i = t - 6;
       const DoublePair y =
-          highCut.ProcessSample(highCutSections, settings.highCutStep.load(kRelaxed), true, produced[5]);
+          highCut.ProcessSample(highCutSections, settings.highCutStep.load(kRelaxed), produced[5]);
       // A non-finite value anywhere in a channel's chain reaches its end in the same frame.
       nonFinite = nonFinite + (y - y);
 
@@ -177,36 +191,34 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         outL[i] = inL[i];
         outR[i] = inR[i];
       } else {
-        const double g = guards[i % 8];
+        // The left output takes the first of the frame's two output-gain steps, the right one the second.
         const double gL = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const double oL = (y[0] - g) * gL;
-        outL[i] = oL;
         const double gR = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const double oR = (y[1] - g) * gR;
-        outR[i] = oR;
+        const DoublePair o = (y - Both(guards[i % 8])) * DoublePair{gL, gR};
+        outL[i] = o[0];
+        outR[i] = o[1];
         // The output gain can still overflow a finite chain value that is already absurdly large.
-        nonFinite = nonFinite + DoublePair{oL - oL, oR - oR};
+        nonFinite = nonFinite + (o - o);
       }
     }
     if (runs(5)) {
-      produced[5] = highBoost.ProcessSample(highBoostSections, settings.highBoostStep.load(kRelaxed), true,
-                                            produced[4]);
+      produced[5] =
+          highBoost.ProcessSample(highBoostSections, settings.highBoostStep.load(kRelaxed), produced[4]);
     }
     if (runs(4)) {
-      produced[4] = midCut.ProcessSample(midCutSections, settings.midCutFrequencyIndex.load(kRelaxed), false,
-                                         produced[3]);
+      produced[4] =
+          midCut.ProcessSample(midCutSections, settings.midCutFrequencyIndex.load(kRelaxed), produced[3]);
     }
     if (runs(3)) {
       produced[3] = midBoost.ProcessSample(midBoostSections, settings.midBoostFrequencyIndex.load(kRelaxed),
-                                           false, produced[2]);
+                                           produced[2]);
     }
     if (runs(2)) {
-      produced[2] = lowBoost.ProcessSample(lowBoostSections, settings.lowFrequencyIndex.load(kRelaxed), false,
-                                           produced[1]);
+      produced[2] =
+          lowBoost.ProcessSample(lowBoostSections, settings.lowFrequencyIndex.load(kRelaxed), produced[1]);
     }
     if (runs(1)) {
-      produced[1] =
-          lowCut.ProcessSample(lowCutSections, settings.lowCutStep.load(kRelaxed), true, produced[0]);
+      produced[1] = lowCut.ProcessSample(lowCutSections, settings.lowCutStep.load(kRelaxed), produced[0]);
     }
     if (runs(0)) {
       const int32_t i = t;

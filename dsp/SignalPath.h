@@ -27,6 +27,8 @@ public:
   void OnProcessingReset(const SignalPathSettings& settings);
 
   // The state below is a plain record: only the two operations above change it; tests look inside.
+  // (The block routine relies on that: a section's coefficients are rewritten only when the rate or its
+  // pot changes.)
   template <typename Section, int Members> using SectionPairs = std::array<std::array<Section, 2>, Members>;
 
   ParamSmoother lowBoostSmoother;
@@ -64,6 +66,10 @@ private:
   std::array<LowBoostSection::RateTerms, kLowBoostMembers> lowBoostTerms{};
   std::array<MidBoostSection::RateTerms, kMidBoostMembers> midBoostTerms{};
   std::array<MidCutSection::RateTerms, kMidCutMembers> midCutTerms{};
+  // The bits of the pot each pot-driven section was last refreshed with, [2 * member + channel].
+  std::array<uint64_t, 2 * kLowBoostMembers> lowBoostPots{};
+  std::array<uint64_t, 2 * kMidBoostMembers> midBoostPots{};
+  std::array<uint64_t, 2 * kMidCutMembers> midCutPots{};
 
   // The block's working copies of the up and down filters (left and right in lanes), used while the block
   // runs the 2x path; between blocks the state is the filters above.

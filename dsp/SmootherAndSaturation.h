@@ -1,8 +1,7 @@
 // The parameter smoother and the fixed saturation stage of the chain.
 #pragma once
 
-#include <bit>
-#include <cstdint>
+#include <cmath>
 
 // One-pole smoother: state := a * state + (1 - a) * target, a = exp(-2 pi / (0.01 * sample rate)).
 struct ParamSmoother {
@@ -14,8 +13,9 @@ struct ParamSmoother {
 
   double Step(double target) {
     state = a * state + oneMinusA * target;
-    // A zero of either sign or a subnormal becomes +0, so that no subnormal reaches the sections.
-    if ((std::bit_cast<uint64_t>(state) & 0x7FF0000000000000ull) == 0) {
+    // A zero of either sign or a subnormal (all eleven exponent bits zero: magnitude below 2^-1022)
+    // becomes +0, so that no subnormal reaches the sections.
+    if (std::fabs(state) < 0x1p-1022) {
       state = 0.0;
     }
     return state;
