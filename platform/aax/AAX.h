@@ -4,10 +4,10 @@
 #include <cstdint>
 
 using AAX_Result = int32_t;
-using AAX_CTypeID = uint32_t;        // four-character identifier, first character in the top byte
+using AAX_CTypeID = uint32_t; // four-character identifier, first character in the top byte
 using AAX_CPropertyValue = int32_t;
 using AAX_CBoolean = uint8_t;
-using AAX_CParamID = const char*;    // a parameter's host identifier, a NUL-terminated text
+using AAX_CParamID = const char*; // a parameter's host identifier, a NUL-terminated text
 using AAX_CFieldIndex = int32_t;
 using AAX_CProcPtrID = int32_t;
 
@@ -25,6 +25,38 @@ enum AAX_EError : AAX_Result {
   AAX_ERROR_NOT_INITIALIZED = -20012,
   AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
 };
+
+// The name of a result code, for traces and messages; null for a code this layer does not define.
+constexpr const char* AAX_ResultName(AAX_Result result) {
+  switch (result) {
+  case AAX_SUCCESS:
+    return "AAX_SUCCESS";
+  case AAX_ERROR_INVALID_PARAMETER_ID:
+    return "AAX_ERROR_INVALID_PARAMETER_ID";
+  case AAX_ERROR_INVALID_STRING_CONVERSION:
+    return "AAX_ERROR_INVALID_STRING_CONVERSION";
+  case AAX_ERROR_NULL_OBJECT:
+    return "AAX_ERROR_NULL_OBJECT";
+  case AAX_ERROR_INVALID_CHUNK_INDEX:
+    return "AAX_ERROR_INVALID_CHUNK_INDEX";
+  case AAX_ERROR_INVALID_CHUNK_ID:
+    return "AAX_ERROR_INVALID_CHUNK_ID";
+  case AAX_ERROR_INVALID_ARGUMENT:
+    return "AAX_ERROR_INVALID_ARGUMENT";
+  case AAX_ERROR_NULL_ARGUMENT:
+    return "AAX_ERROR_NULL_ARGUMENT";
+  case AAX_ERROR_UNIMPLEMENTED:
+    return "AAX_ERROR_UNIMPLEMENTED";
+  case AAX_ERROR_INVALID_PARAMETER_INDEX:
+    return "AAX_ERROR_INVALID_PARAMETER_INDEX";
+  case AAX_ERROR_NOT_INITIALIZED:
+    return "AAX_ERROR_NOT_INITIALIZED";
+  case AAX_ERROR_UNKNOWN_EXCEPTION:
+    return "AAX_ERROR_UNKNOWN_EXCEPTION";
+  default:
+    return nullptr;
+  }
+}
 
 constexpr AAX_CTypeID AAX_FourCC(const char (&s)[5]) {
   return (AAX_CTypeID(uint8_t(s[0])) << 24) | (AAX_CTypeID(uint8_t(s[1])) << 16) |
@@ -85,10 +117,11 @@ enum AAX_EPlugInCategory : uint32_t {
 using AAX_CProcPtr = void (*)();
 class AAX_IEffectParameters;
 class AAX_IEffectGUI;
-using AAX_CCreateEffectParametersProc = AAX_IEffectParameters* (*)();  // AAX_eProcPtrID_Create_EffectParameters
-using AAX_CCreateEffectGUIProc = AAX_IEffectGUI* (*)();                // AAX_eProcPtrID_Create_EffectGUI
+using AAX_CCreateEffectParametersProc =
+    AAX_IEffectParameters* (*)();                       // AAX_eProcPtrID_Create_EffectParameters
+using AAX_CCreateEffectGUIProc = AAX_IEffectGUI* (*)(); // AAX_eProcPtrID_Create_EffectGUI
 
 struct AAX_Point {
-  float vert = 0.0f;  // height
-  float horz = 0.0f;  // width
+  float vert = 0.0f; // height
+  float horz = 0.0f; // width
 };
