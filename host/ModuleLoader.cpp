@@ -162,4 +162,14 @@ bool OpenModule(Module& module, const std::string& path, std::string& error) {
   return false;
 }
 
+const EffectDescriptor* OpenModuleEffect(Module& module, const std::string& path, std::string& error) {
+  if (!OpenModule(module, path, error))
+    return nullptr;
+  if (module.Description().Effects().empty()) {
+    error = "the module describes no effect";
+    return nullptr;
+  }
+  return module.Description().Effects().front().descriptor;
+}
+
 } // namespace host

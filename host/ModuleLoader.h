@@ -89,5 +89,7 @@ std::string DescribeResult(AAX_Result result);
 std::vector<std::string> DefaultModulePaths();
 // Opens the named module, or the first default path that exists when path is empty.
 bool OpenModule(Module& module, const std::string& path, std::string& error);
+// Opens the module as OpenModule does and gives its first effect, or null with the reason in error.
+const EffectDescriptor* OpenModuleEffect(Module& module, const std::string& path, std::string& error);
 
 } // namespace host

@@ -384,13 +384,10 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
 
   Module module;
   module.Services().SetEcho(options.verbose);
-  if (!OpenModule(module, options.modulePath, error))
+  const EffectDescriptor* found = OpenModuleEffect(module, options.modulePath, error);
+  if (!found)
     return kExitFailure;
-  if (module.Description().Effects().empty()) {
-    error = "the module describes no effect";
-    return kExitFailure;
-  }
-  const EffectDescriptor& effect = *module.Description().Effects().front().descriptor;
+  const EffectDescriptor& effect = *found;
   const ComponentDescriptor* component = ComponentForChannels(effect, report.channelsIn);
   if (!component) {
     error = "unsupported channel count " + std::to_string(report.channelsIn) + ": the effect takes";

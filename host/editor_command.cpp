@@ -266,13 +266,10 @@ int Run(const EditorOptions& options, std::string& error) {
 
   Module module;
   module.Services().SetEcho(options.verbose);
-  if (!OpenModule(module, options.modulePath, error))
+  const EffectDescriptor* found = OpenModuleEffect(module, options.modulePath, error);
+  if (!found)
     return kExitFailure;
-  if (module.Description().Effects().empty()) {
-    error = "the module describes no effect";
-    return kExitFailure;
-  }
-  const EffectDescriptor& effect = *module.Description().Effects().front().descriptor;
+  const EffectDescriptor& effect = *found;
   const AAX_CProcPtr guiProc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   if (!guiProc) {
     error = "the effect registered no editor";
