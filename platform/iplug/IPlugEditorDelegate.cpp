@@ -20,9 +20,9 @@ const IParam* IEditorDelegate::GetParam(int paramIdx) const {
 }
 
 void IEditorDelegate::SetEditorSize(int width, int height, float scale) {
-  mEditorWidth = width;
-  mEditorHeight = height;
-  mEditorScale = scale;
+  mEditorWidth.store(width, std::memory_order_relaxed);
+  mEditorHeight.store(height, std::memory_order_relaxed);
+  mEditorScale.store(scale, std::memory_order_relaxed);
 }
 
 void IEditorDelegate::SetDefaultEditorSize(int width, int height) {

@@ -2,6 +2,7 @@
 // controls, the editor window's life cycle and the editor size the instance remembers.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -36,10 +37,11 @@ public:
   }
 
   // The size the instance remembers for its editor: 0, 0, 0 until an editor closes or a state
-  // restore sets it.
-  int GetEditorWidth() const { return mEditorWidth; }
-  int GetEditorHeight() const { return mEditorHeight; }
-  float GetEditorScale() const { return mEditorScale; }
+  // restore sets it. A host may save the state on one thread while it restores it on another, so
+  // each field is one relaxed atomic, like a parameter value.
+  int GetEditorWidth() const { return mEditorWidth.load(std::memory_order_relaxed); }
+  int GetEditorHeight() const { return mEditorHeight.load(std::memory_order_relaxed); }
+  float GetEditorScale() const { return mEditorScale.load(std::memory_order_relaxed); }
   void SetEditorSize(int width, int height, float scale);
 
   // The designed editor size and the resize limits; each pair is ordered, whichever way it is given.
@@ -86,9 +88,9 @@ protected:
 
 private:
   std::vector<std::unique_ptr<IParam>> mParams;
-  int mEditorWidth = 0;
-  int mEditorHeight = 0;
-  float mEditorScale = 0.0f;
+  std::atomic<int> mEditorWidth{0};
+  std::atomic<int> mEditorHeight{0};
+  std::atomic<float> mEditorScale{0.0f};
   int mDefaultEditorWidth = 0;
   int mDefaultEditorHeight = 0;
   int mMinWidth = 0;
