@@ -47,12 +47,21 @@ void HalfBandPair::Load(const HalfBandFilter& left, const HalfBandFilter& right,
 
 DoublePair HalfBandPair::Store(HalfBandFilter& left, HalfBandFilter& right) const {
   DoublePair residue{};
-  for (int k = 0; k < kHalfBandLength; ++k) {
-    const DoublePair v = Slot(k);
-    left.delayLine[k] = v[0];
-    right.delayLine[k] = v[1];
-    residue = residue + (v - v);
+  // Two slots at a time: their left lanes make one pair of the left line, their right lanes one of the right.
+  int k = 0;
+  for (; k + 1 < kHalfBandLength; k += 2) {
+    const DoublePair a = Slot(k);
+    const DoublePair b = Slot(k + 1);
+    const DoublePair l = __builtin_shuffle(a, b, MaskPair{0, 2});
+    const DoublePair r = __builtin_shuffle(a, b, MaskPair{1, 3});
+    __builtin_memcpy(&left.delayLine[k], &l, sizeof l);
+    __builtin_memcpy(&right.delayLine[k], &r, sizeof r);
+    residue = residue + (a - a) + (b - b);
   }
+  const DoublePair v = Slot(k);
+  left.delayLine[k] = v[0];
+  right.delayLine[k] = v[1];
+  residue = residue + (v - v);
   left.offset = offset[0];
   right.offset = offset[1];
   return residue;

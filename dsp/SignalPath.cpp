@@ -32,6 +32,7 @@ SignalPath::SignalPath() {
 }
 
 void SignalPath::OnProcessingReset(const SignalPathSettings& settings) {
+  linesCurrent = false;
   upFilterL.Reset();
   upFilterR.Reset();
   downFilterL.Reset();
@@ -131,6 +132,7 @@ void SignalPath::ClearChannel(int channel) {
   clear(midCutSections);
   clear(highBoostSections);
   clear(highCutSections);
+  linesCurrent = false;
   (channel == 0 ? upFilterL : upFilterR).Reset();
   (channel == 0 ? downFilterL : downFilterR).Reset();
 }
@@ -232,8 +234,11 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       int32_t n = settings.oversamplingFactor.load(kRelaxed);
       for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
         if (!oversampled) {
-          upLines.Load(upFilterL, upFilterR, true);
-          downLines.Load(downFilterL, downFilterR, false);
+          if (!linesCurrent) {
+            upLines.Load(upFilterL, upFilterR, true);
+            downLines.Load(downFilterL, downFilterR, false);
+            linesCurrent = true;
+          }
           oversampled = true;
         }
         upLines.PushTracked(j == 0 ? x : Both(0.0));

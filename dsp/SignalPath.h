@@ -71,8 +71,10 @@ private:
   std::array<uint64_t, 2 * kMidBoostMembers> midBoostPots{};
   std::array<uint64_t, 2 * kMidCutMembers> midCutPots{};
 
-  // The block's working copies of the up and down filters (left and right in lanes), used while the block
-  // runs the 2x path; between blocks the state is the filters above.
+  // Working copies of the up and down filters (left and right in lanes) for the 2x path. Every block that
+  // runs it writes them back to the filters above; while linesCurrent holds, they still equal the filters,
+  // so the next 2x block goes on with them instead of loading the filters again.
   HalfBandPair upLines;
   HalfBandPair downLines;
+  bool linesCurrent = false;
 };

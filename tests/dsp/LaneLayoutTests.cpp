@@ -306,6 +306,8 @@ struct ChainCase {
   bool oversampling;
   double rateB; // the rate of every third block
   double bad;   // one input sample of this value (0: none); the inputs stay finite otherwise
+  // Every fourth block at 1x and every fifth one after a processing reset: the 2x state must follow.
+  bool interrupted = false;
 };
 
 class ChainLayout : public ::testing::TestWithParam<ChainCase> {};
@@ -350,6 +352,15 @@ TEST_P(ChainLayout, MatchesThePlainBlockRoutineBitForBit) {
     // change only between blocks keep both in step, so each block's settings are set up front.
     settle(s, begin);
     settle(plainSettings, begin);
+    if (c.interrupted) {
+      const int factor = blockIndex % 4 == 3 ? 0 : 2;
+      s.oversamplingFactor.store(factor, kRelaxed);
+      plainSettings.oversamplingFactor.store(factor, kRelaxed);
+      if (blockIndex % 5 == 4) {
+        path.OnProcessingReset(s);
+        plain.Reset(plainSettings);
+      }
+    }
     const double* in[2] = {inL.data() + begin, inR.data() + begin};
     double* out[2] = {outL.data() + begin, outR.data() + begin};
     path.ProcessAudioBlock(s, in, out, n, rate, 2);
@@ -365,17 +376,18 @@ TEST_P(ChainLayout, MatchesThePlainBlockRoutineBitForBit) {
   EXPECT_EQ(path.downFilterR.delayLine, plain.downR.delayLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChainLayout,
-                         ::testing::Values(ChainCase{"Block1", 1, false, 48000.0, 0.0},
-                                           ChainCase{"Block37", 37, false, 44100.0, 0.0},
-                                           ChainCase{"Block512RateChanges", 512, false, 96000.0, 0.0},
-                                           ChainCase{"Block1Oversampled", 1, true, 48000.0, 0.0},
-                                           ChainCase{"Block37Oversampled", 37, true, 44100.0, 0.0},
-                                           ChainCase{"Block300Oversampled", 300, true, 88200.0, 0.0},
-                                           ChainCase{"OversampledHugeInput", 64, true, 48000.0, 1e300},
-                                           ChainCase{"HugeInput", 64, false, 48000.0, -1e300}),
-                         [](const ::testing::TestParamInfo<ChainCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainLayout,
+    ::testing::Values(ChainCase{"Block1", 1, false, 48000.0, 0.0},
+                      ChainCase{"Block37", 37, false, 44100.0, 0.0},
+                      ChainCase{"Block512RateChanges", 512, false, 96000.0, 0.0},
+                      ChainCase{"Block1Oversampled", 1, true, 48000.0, 0.0},
+                      ChainCase{"Block37Oversampled", 37, true, 44100.0, 0.0},
+                      ChainCase{"Block300Oversampled", 300, true, 88200.0, 0.0},
+                      ChainCase{"OversampledHugeInput", 64, true, 48000.0, 1e300},
+                      ChainCase{"HugeInput", 64, false, 48000.0, -1e300},
+                      ChainCase{"Block37FactorOffAndResets", 37, true, 44100.0, 0.0, true},
+                      ChainCase{"Block1FactorOffAndResets", 1, true, 48000.0, 0.0, true}),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 } // namespace
