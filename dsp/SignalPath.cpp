@@ -168,13 +168,17 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   // Per lane, 0 while every chain value and output has been finite, NaN after one that was not.
   DoublePair nonFinite{};
 
-  // The chain runs as a pipeline: in iteration t the saturation stage takes frame t, section stage k
-  // (1 Low Cut .. 6 High Cut) frame t - k, and the output stage frame t - 6. The stages of one iteration
-  // depend on one another only through the iteration before, so their work overlaps; every stage still
-  // takes its frames in order and reads its setting once per frame.
+  // The chain runs as a pipeline: in iteration t the saturation stage's result for frame t enters, section
+  // stage k (1 Low Cut .. 6 High Cut) takes frame t - k, and the output stage frame t - 6. The stages of one
+  // iteration depend on one another only through the iteration before, so their work overlaps. The
+  // saturation stage runs ahead over a run of kRun frames at a time, so that its library calls follow one
+  // another and the section stages run between none. Every stage still takes its frames in order and reads
+  // its setting once per frame.
   constexpr int32_t kStages = 6;
+  constexpr int32_t kRun = 16;
   DoublePair produced[kStages]{}; // what the saturation stage (0) and stages 1 to 5 gave last iteration
-  double guards[8];               // the guard offset of frame f, at f % 8, until its output
+  DoublePair saturated[kRun];     // the saturation stage's result for frame f of the current run, at f % kRun
+  double guards[32];              // the guard offset of frame f, at f % 32, until its output
 
   // kEveryStage: t is far enough from both ends of the block that every stage has a frame.
   auto iteration = [&]<bool kEveryStage>(int32_t t) __attribute__((always_inline)) {
@@ -196,7 +200,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         // The left output takes the first of the frame's two output-gain steps, the right one the second.
         const double gL = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
         const double gR = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const DoublePair o = (y - Both(guards[i % 8])) * DoublePair{gL, gR};
+        const DoublePair o = (y - Both(guards[i % 32])) * DoublePair{gL, gR};
         outL[i] = o[0];
         outR[i] = o[1];
         // The output gain can still overflow a finite chain value that is already absurdly large.
@@ -223,43 +227,52 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       produced[1] = lowCut.ProcessSample(lowCutSections, settings.lowCutStep.load(kRelaxed), produced[0]);
     }
     if (runs(0)) {
-      const int32_t i = t;
-      guard = -guard;
-      guards[i % 8] = guard;
-      const DoublePair x = {inL[i] + guard, inR[i] + guard};
-
-      // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
-      // read again after every phase; only phase 0's decimated pair is kept.
-      DoublePair kept{};
-      int32_t n = settings.oversamplingFactor.load(kRelaxed);
-      for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
-        if (!oversampled) {
-          if (!linesCurrent) {
-            upLines.Load(upFilterL, upFilterR, true);
-            downLines.Load(downFilterL, downFilterR, false);
-            linesCurrent = true;
-          }
-          oversampled = true;
-        }
-        upLines.PushTracked(j == 0 ? x : Both(0.0));
-        // The factor 2 restores the level that zero stuffing halves.
-        const DoublePair u = 2.0 * upLines.Output();
-        downLines.Push(u + SaturatePair(u));
-        if (j == 0) {
-          kept = downLines.Output();
-        }
-      }
-      produced[0] = n == 0 ? x + SaturatePair(x) : kept;
+      produced[0] = saturated[t % kRun];
     }
   };
-  int32_t t = 0;
-  for (; t < std::min(kStages, nFrames + kStages); ++t) {
-    iteration.template operator()<false>(t);
+  // The saturation stage of frame i.
+  auto saturation = [&](int32_t i) __attribute__((always_inline)) {
+    guard = -guard;
+    guards[i % 32] = guard;
+    const DoublePair x = {inL[i] + guard, inR[i] + guard};
+
+    // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
+    // read again after every phase; only phase 0's decimated pair is kept.
+    DoublePair kept{};
+    int32_t n = settings.oversamplingFactor.load(kRelaxed);
+    for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
+      if (!oversampled) {
+        if (!linesCurrent) {
+          upLines.Load(upFilterL, upFilterR, true);
+          downLines.Load(downFilterL, downFilterR, false);
+          linesCurrent = true;
+        }
+        oversampled = true;
+      }
+      upLines.PushTracked(j == 0 ? x : Both(0.0));
+      // The factor 2 restores the level that zero stuffing halves.
+      const DoublePair u = 2.0 * upLines.Output();
+      downLines.Push(u + SaturatePair(u));
+      if (j == 0) {
+        kept = downLines.Output();
+      }
+    }
+    saturated[i % kRun] = n == 0 ? x + SaturatePair(x) : kept;
+  };
+  for (int32_t start = 0; start < nFrames; start += kRun) {
+    const int32_t end = std::min(start + kRun, nFrames);
+    for (int32_t i = start; i < end; ++i) {
+      saturation(i);
+    }
+    int32_t t = start;
+    for (; t < std::min(end, kStages); ++t) {
+      iteration.template operator()<false>(t);
+    }
+    for (; t < end; ++t) {
+      iteration.template operator()<true>(t);
+    }
   }
-  for (; t < nFrames; ++t) {
-    iteration.template operator()<true>(t);
-  }
-  for (; t < nFrames + kStages; ++t) {
+  for (int32_t t = std::max(nFrames, 0); t < nFrames + kStages; ++t) {
     iteration.template operator()<false>(t);
   }
 
