@@ -18,7 +18,7 @@ public:
 
   // One frame through the member that `key`, the setting's value, selects.
   [[gnu::always_inline]] DoublePair ProcessSample(Family& family, int32_t key, DoublePair in) {
-    if (key != currentKey) {
+    if (__builtin_expect(key != currentKey, 0)) {
       Select(family, key);
     }
     if constexpr (kStepZeroPasses) {
@@ -51,8 +51,9 @@ public:
 private:
   static constexpr DoublePair kMakeupGainPair = {kSectionMakeupGain, kSectionMakeupGain};
 
-  // Out of line: it runs only when the selection changes, and the frame loop stays small.
-  [[gnu::noinline]] void Select(Family& family, int32_t key) {
+  // Inline, so that no call in the frame loop forces the lanes out of registers; it runs only when the
+  // selection changes.
+  [[gnu::always_inline]] void Select(Family& family, int32_t key) {
     if (current != nullptr) {
       Unload();
     }
