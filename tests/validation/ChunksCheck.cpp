@@ -1,0 +1,206 @@
+// Chunks from damaged files and hostile hosts. With --fuzzer the chunk fuzzer (a libFuzzer target built
+// with the sanitizers) runs for a fixed number of executions and its figures are reported; without it,
+// the validation mutates chunks itself and hands them to the module through SetChunk.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "CheckSupport.h"
+#include "Validation.h"
+#include "ValidationHost.h"
+
+extern char** environ;
+
+namespace validation {
+
+namespace {
+
+// The first number after key in text, or -1.
+int64_t NumberAfter(const std::string& text, const std::string& key, size_t from = 0) {
+  const size_t at = text.find(key, from);
+  if (at == std::string::npos)
+    return -1;
+  return std::strtoll(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+CheckResult RunFuzzer(Session& session) {
+  CheckResult result;
+  const Options& options = session.Settings();
+  const int64_t runs = options.fuzzRuns;
+  const std::filesystem::path log =
+      std::filesystem::temp_directory_path() / ("velmo-validate-fuzz-" + std::to_string(getpid()) + ".log");
+
+  std::vector<std::string> args = {options.fuzzerPath, "-runs=" + std::to_string(runs), "-max_len=256",
+                                   "-seed=" + std::to_string(options.seed), "-print_final_stats=1"};
+  for (const std::string& corpus : options.fuzzCorpus)
+    args.push_back(corpus);
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, options.fuzzerPath.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.Fail("cannot start the chunk fuzzer " + options.fuzzerPath + ": " + std::strerror(spawned));
+    result.figure = "the chunk fuzzer did not run";
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string output = text.str();
+  std::filesystem::remove(log);
+
+  const int64_t executed = NumberAfter(output, "stat::number_executed_units:");
+  const size_t done = output.rfind(" DONE ");
+  const int64_t coverage = done == std::string::npos ? -1 : NumberAfter(output, "cov:", done);
+  const int64_t features = done == std::string::npos ? -1 : NumberAfter(output, "ft:", done);
+  const int64_t corpus = done == std::string::npos ? -1 : NumberAfter(output, "corp:", done);
+  const int64_t seconds = NumberAfter(output, "Done " + std::to_string(executed) + " runs in ");
+  bool reported = false;
+  for (const char* sign : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                           "runtime error:", "deadly signal", "ERROR: libFuzzer", "chunk fuzzer:"}) {
+    reported = reported || output.find(sign) != std::string::npos;
+  }
+  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.Expect(exited && !reported, "the chunk fuzzer failed (exit status " + std::to_string(status) + ")");
+  result.Expect(executed >= runs,
+                "the chunk fuzzer ran " + Grouped(executed) + " of " + Grouped(runs) + " executions");
+  if (!result.Passed()) {
+    // The fuzzer's own account of the fault: its last lines.
+    std::stringstream lines(output);
+    std::vector<std::string> tail;
+    for (std::string line; std::getline(lines, line);)
+      tail.push_back(line);
+    for (size_t i = tail.size() > 12 ? tail.size() - 12 : 0; i < tail.size(); ++i)
+      result.Fail("fuzzer: " + tail[i]);
+  }
+  result.figure = "chunk fuzzer: " + Grouped(std::max<int64_t>(executed, 0)) + " executions" +
+                  (seconds >= 0 ? " in " + Grouped(seconds) + " s" : std::string()) + " (coverage " +
+                  Grouped(coverage) + ", features " + Grouped(features) + ", corpus " + Grouped(corpus) +
+                  "): " + (reported ? "a crash or a sanitizer report" : "no crash, no sanitizer report") +
+                  ", every parameter in range after each load";
+  return result;
+}
+
+// A chunk as a damaged file or a hostile host could hand it over.
+std::vector<char> Mutated(const std::vector<char>& valid, Random& random) {
+  std::vector<char> bytes = valid;
+  switch (random.Below(6)) {
+  case 0: // anything at all
+    bytes.resize(size_t(random.Below(257)));
+    for (char& byte : bytes)
+      byte = char(random.Next());
+    break;
+  case 1: // cut short
+    bytes.resize(size_t(random.Below(int64_t(valid.size()))));
+    break;
+  case 2: // too long
+    for (int64_t extra = 1 + random.Below(140); extra > 0; --extra)
+      bytes.push_back(char(random.Next()));
+    break;
+  case 3: { // a hostile value in a slot
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::lowest(),
+                             -0.0,
+                             std::numeric_limits<double>::denorm_min(),
+                             1e9,
+                             -1e9,
+                             0.5,
+                             2.5};
+    const int slot = int(random.Below(kChunkParameters));
+    PutChunkValue(bytes, slot, values[random.Below(11)]);
+    break;
+  }
+  default: // flipped bits
+    for (int64_t flips = 1 + random.Below(8); flips > 0; --flips)
+      bytes[size_t(random.Below(int64_t(bytes.size())))] ^= char(1 << random.Below(8));
+    break;
+  }
+  return bytes;
+}
+
+CheckResult RunHostSide(Session& session) {
+  CheckResult result;
+  const int64_t executions = session.Scaled(100000);
+  Random random(session.Settings().seed + 6);
+  std::string error;
+  auto instance = session.NewInstance(48000.0, error);
+  if (!result.Expect(instance != nullptr, error))
+    return result;
+  std::vector<char> valid, saved;
+  if (!result.Expect(instance->SaveState(valid, error), error))
+    return result;
+  Processor processor(instance->Effect(), session.ProcFor(2), 2, 32, 64);
+
+  int64_t outOfRange = 0, refused = 0, foreignTaken = 0, nonFinite = 0;
+  for (int64_t execution = 0; execution < executions; ++execution) {
+    const std::vector<char> bytes = Mutated(valid, random);
+    if (!instance->LoadState(bytes, error)) {
+      ++refused;
+      result.Fail("a chunk of " + std::to_string(bytes.size()) +
+                  " bytes under the right identifier was refused: " + error);
+    }
+    if (!result.Expect(instance->SaveState(saved, error), error))
+      return result;
+    std::string fault;
+    if (!ChunkInRange(saved, fault)) {
+      ++outOfRange;
+      result.Fail("after a chunk of " + std::to_string(bytes.size()) + " bytes: " + fault);
+    }
+    if (execution % 16 == 0) {
+      FillNoise(processor, random, 64, 0.5);
+      nonFinite += processor.Process(64).nonFinite;
+    }
+    if (execution % 1000 == 0) {
+      // A chunk under another identifier changes nothing.
+      HostChunk foreign(uint32_t(bytes.size()));
+      foreign.chunk->fChunkID = AAX_FourCC("XXXX");
+      std::copy(bytes.begin(), bytes.end(), foreign.chunk->fData);
+      std::vector<char> after;
+      const bool refusedForeign =
+          instance->Effect()->SetChunk(AAX_FourCC("XXXX"), foreign.chunk) == AAX_ERROR_INVALID_CHUNK_ID;
+      if (!(refusedForeign && instance->SaveState(after, error) && after == saved)) {
+        ++foreignTaken;
+        result.Fail("a chunk under a foreign identifier was taken or changed the state");
+      }
+    }
+    if (random.Chance(0.01))
+      valid = saved; // go on from somewhere else
+  }
+  result.Expect(nonFinite == 0, Grouped(nonFinite) + " output samples were not finite");
+  result.figure = Grouped(executions) +
+                  " mutated chunks of 0 to 256 bytes through SetChunk: " + Grouped(refused) + " refused, " +
+                  Grouped(outOfRange) + " left a parameter out of range, " + Grouped(foreignTaken) +
+                  " foreign chunks taken (the libFuzzer run needs --fuzzer)";
+  return result;
+}
+
+} // namespace
+
+CheckResult CheckChunks(Session& session) {
+  return session.Settings().fuzzerPath.empty() ? RunHostSide(session) : RunFuzzer(session);
+}
+
+} // namespace validation
