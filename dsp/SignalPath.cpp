@@ -175,10 +175,10 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   // another and the section stages run between none. Every stage still takes its frames in order and reads
   // its setting once per frame.
   constexpr int32_t kStages = 6;
-  constexpr int32_t kRun = 16;
+  constexpr int32_t kRun = 64;
   DoublePair produced[kStages]{}; // what the saturation stage (0) and stages 1 to 5 gave last iteration
   DoublePair saturated[kRun];     // the saturation stage's result for frame f of the current run, at f % kRun
-  double guards[32];              // the guard offset of frame f, at f % 32, until its output
+  double guards[2 * kRun];        // the guard offset of frame f, at f % (2 kRun), until its output
 
   // kEveryStage: t is far enough from both ends of the block that every stage has a frame.
   auto iteration = [&]<bool kEveryStage>(int32_t t) __attribute__((always_inline)) {
@@ -200,7 +200,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         // The left output takes the first of the frame's two output-gain steps, the right one the second.
         const double gL = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
         const double gR = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const DoublePair o = (y - Both(guards[i % 32])) * DoublePair{gL, gR};
+        const DoublePair o = (y - Both(guards[i % (2 * kRun)])) * DoublePair{gL, gR};
         outL[i] = o[0];
         outR[i] = o[1];
         // The output gain can still overflow a finite chain value that is already absurdly large.
@@ -233,7 +233,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   // The saturation stage of frame i.
   auto saturation = [&](int32_t i) __attribute__((always_inline)) {
     guard = -guard;
-    guards[i % 32] = guard;
+    guards[i % (2 * kRun)] = guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
 
     // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
