@@ -15,6 +15,11 @@ DoublePair SaturatePair(DoublePair u) {
   return DoublePair{Saturate(u[0]), Saturate(u[1])};
 }
 
+// Frame f's place in a ring of `size` entries (a power of two); f is never negative.
+constexpr uint32_t Ring(int32_t f, uint32_t size) {
+  return static_cast<uint32_t>(f) & (size - 1);
+}
+
 } // namespace
 
 SignalPath::SignalPath() {
@@ -185,22 +190,26 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
     auto runs = [t, nFrames](int32_t stage) {
       return kEveryStage || (t - stage >= 0 && t - stage < nFrames);
     };
+    // The settings' address passes through an empty asm, so that the fields are addressed from it instead
+    // of from one kept pointer per field.
+    const SignalPathSettings* cfg = &settings;
+    asm("" : "+r"(cfg));
     // From the last stage to the first, so that each takes what the stage before it gave last time.
     if (runs(6)) {
       const int32_t i = t - 6;
       const DoublePair y =
-          highCut.ProcessSample(highCutSections, settings.highCutStep.load(kRelaxed), produced[5]);
+          highCut.ProcessSample(highCutSections, cfg->highCutStep.load(kRelaxed), produced[5]);
       // A non-finite value anywhere in a channel's chain reaches its end in the same frame.
       nonFinite = nonFinite + (y - y);
 
-      if (settings.processingEnabled.load(kRelaxed) == 0) {
+      if (cfg->processingEnabled.load(kRelaxed) == 0) {
         outL[i] = inL[i];
         outR[i] = inR[i];
       } else {
         // The left output takes the first of the frame's two output-gain steps, the right one the second.
-        const double gL = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const double gR = outputGain.Step(settings.outputGainTarget.load(kRelaxed));
-        const DoublePair o = (y - Both(guards[i % (2 * kRun)])) * DoublePair{gL, gR};
+        const double gL = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
+        const double gR = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
+        const DoublePair o = (y - Both(guards[Ring(i, 2 * kRun)])) * DoublePair{gL, gR};
         outL[i] = o[0];
         outR[i] = o[1];
         // The output gain can still overflow a finite chain value that is already absurdly large.
@@ -209,31 +218,31 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
     }
     if (runs(5)) {
       produced[5] =
-          highBoost.ProcessSample(highBoostSections, settings.highBoostStep.load(kRelaxed), produced[4]);
+          highBoost.ProcessSample(highBoostSections, cfg->highBoostStep.load(kRelaxed), produced[4]);
     }
     if (runs(4)) {
       produced[4] =
-          midCut.ProcessSample(midCutSections, settings.midCutFrequencyIndex.load(kRelaxed), produced[3]);
+          midCut.ProcessSample(midCutSections, cfg->midCutFrequencyIndex.load(kRelaxed), produced[3]);
     }
     if (runs(3)) {
-      produced[3] = midBoost.ProcessSample(midBoostSections, settings.midBoostFrequencyIndex.load(kRelaxed),
-                                           produced[2]);
+      produced[3] =
+          midBoost.ProcessSample(midBoostSections, cfg->midBoostFrequencyIndex.load(kRelaxed), produced[2]);
     }
     if (runs(2)) {
       produced[2] =
-          lowBoost.ProcessSample(lowBoostSections, settings.lowFrequencyIndex.load(kRelaxed), produced[1]);
+          lowBoost.ProcessSample(lowBoostSections, cfg->lowFrequencyIndex.load(kRelaxed), produced[1]);
     }
     if (runs(1)) {
-      produced[1] = lowCut.ProcessSample(lowCutSections, settings.lowCutStep.load(kRelaxed), produced[0]);
+      produced[1] = lowCut.ProcessSample(lowCutSections, cfg->lowCutStep.load(kRelaxed), produced[0]);
     }
     if (runs(0)) {
-      produced[0] = saturated[t % kRun];
+      produced[0] = saturated[Ring(t, kRun)];
     }
   };
   // The saturation stage of frame i.
   auto saturation = [&](int32_t i) __attribute__((always_inline)) {
     guard = -guard;
-    guards[i % (2 * kRun)] = guard;
+    guards[Ring(i, 2 * kRun)] = guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
 
     // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
@@ -257,7 +266,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         kept = downLines.Output();
       }
     }
-    saturated[i % kRun] = n == 0 ? x + SaturatePair(x) : kept;
+    saturated[Ring(i, kRun)] = n == 0 ? x + SaturatePair(x) : kept;
   };
   for (int32_t start = 0; start < nFrames; start += kRun) {
     const int32_t end = std::min(start + kRun, nFrames);

@@ -15,7 +15,7 @@ struct ParamSmoother {
     state = a * state + oneMinusA * target;
     // A zero of either sign or a subnormal (all eleven exponent bits zero: magnitude below 2^-1022)
     // becomes +0, so that no subnormal reaches the sections.
-    if (std::fabs(state) < 0x1p-1022) {
+    if (std::fabs(state) < 0x1p-1022) [[unlikely]] {
       state = 0.0;
     }
     return state;
