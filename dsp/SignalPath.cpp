@@ -142,6 +142,70 @@ void SignalPath::ClearChannel(int channel) {
   (channel == 0 ? downFilterL : downFilterR).Reset();
 }
 
+// The 2x saturation of frame x, from n, the factor read for it: the factor is read again after every phase,
+// and left in n as last read; only phase 0's decimated pair is kept and returned. Out of line, so that the
+// 1x frame loop stays small.
+template <bool kInline>
+inline DoublePair SignalPath::SaturateOversampledAs(const SignalPathSettings& settings, DoublePair x,
+                                                    int32_t& n, bool& oversampled) {
+  if constexpr (!kInline) {
+    return SaturateOversampled(settings, x, n, oversampled);
+  } else {
+    auto loadLines = [&] {
+      if (!oversampled) {
+        if (!linesCurrent) {
+          upLines.Load(upFilterL, upFilterR, true);
+          downLines.Load(downFilterL, downFilterR, false);
+          linesCurrent = true;
+        }
+        oversampled = true;
+      }
+    };
+    DoublePair kept{};
+    int32_t j = 0;
+    if (n > 1) {
+      // Both phases' up-filter outputs first, so that the four saturations follow one another while the
+      // up filter's sum of phase 1 is still in flight. The factor read after phase 0 comes before that
+      // phase's saturation, which only makes a change take effect sooner.
+      loadLines();
+      upLines.PushTracked(x);
+      // The factor 2 restores the level that zero stuffing halves.
+      const DoublePair u0 = 2.0 * upLines.Output();
+      n = settings.oversamplingFactor.load(kRelaxed);
+      j = 1;
+      if (n > 1) {
+        upLines.PushTracked(Both(0.0));
+        const DoublePair u1 = 2.0 * upLines.Output();
+        const DoublePair d0 = u0 + SaturatePair(u0);
+        const DoublePair d1 = u1 + SaturatePair(u1);
+        downLines.Push(d0);
+        kept = downLines.Output();
+        downLines.Push(d1);
+        n = settings.oversamplingFactor.load(kRelaxed);
+        j = 2;
+      } else {
+        downLines.Push(u0 + SaturatePair(u0));
+        kept = downLines.Output();
+      }
+    }
+    for (; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
+      loadLines();
+      upLines.PushTracked(j == 0 ? x : Both(0.0));
+      const DoublePair u = 2.0 * upLines.Output();
+      downLines.Push(u + SaturatePair(u));
+      if (j == 0) {
+        kept = downLines.Output();
+      }
+    }
+    return kept;
+  }
+}
+
+DoublePair SignalPath::SaturateOversampled(const SignalPathSettings& settings, DoublePair x, int32_t& n,
+                                           bool& oversampled) {
+  return SaturateOversampledAs<true>(settings, x, n, oversampled);
+}
+
 int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const double* const* inputs,
                                       double* const* outputs, int32_t nFrames, double sampleRate,
                                       int32_t connectedOutputs) {
@@ -239,39 +303,34 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       produced[0] = saturated[Ring(t, kRun)];
     }
   };
-  // The saturation stage of frame i.
-  auto saturation = [&](int32_t i) __attribute__((always_inline)) {
+  // The saturation stage of frame i. kInline2x: the 2x path inlined, for runs that follow a 2x frame;
+  // otherwise called, so that the 1x loop stays small.
+  auto saturation = [&]<bool kInline2x>(int32_t i) __attribute__((always_inline)) {
     guard = -guard;
     guards[Ring(i, 2 * kRun)] = guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
 
-    // Saturation, at twice the rate through the half-band filters while the factor is 2. The factor is
-    // read again after every phase; only phase 0's decimated pair is kept.
-    DoublePair kept{};
+    // Saturation, at twice the rate through the half-band filters while the factor is 2.
     int32_t n = settings.oversamplingFactor.load(kRelaxed);
-    for (int32_t j = 0; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
-      if (!oversampled) {
-        if (!linesCurrent) {
-          upLines.Load(upFilterL, upFilterR, true);
-          downLines.Load(downFilterL, downFilterR, false);
-          linesCurrent = true;
-        }
-        oversampled = true;
-      }
-      upLines.PushTracked(j == 0 ? x : Both(0.0));
-      // The factor 2 restores the level that zero stuffing halves.
-      const DoublePair u = 2.0 * upLines.Output();
-      downLines.Push(u + SaturatePair(u));
-      if (j == 0) {
-        kept = downLines.Output();
-      }
+    if (n == 0) [[likely]] {
+      saturated[Ring(i, kRun)] = x + SaturatePair(x);
+      lastFrameOversampled = false;
+      return;
     }
+    const DoublePair kept = SaturateOversampledAs<kInline2x>(settings, x, n, oversampled);
+    lastFrameOversampled = n != 0;
     saturated[Ring(i, kRun)] = n == 0 ? x + SaturatePair(x) : kept;
   };
   for (int32_t start = 0; start < nFrames; start += kRun) {
     const int32_t end = std::min(start + kRun, nFrames);
-    for (int32_t i = start; i < end; ++i) {
-      saturation(i);
+    if (lastFrameOversampled) {
+      for (int32_t i = start; i < end; ++i) {
+        saturation.template operator()<true>(i);
+      }
+    } else {
+      for (int32_t i = start; i < end; ++i) {
+        saturation.template operator()<false>(i);
+      }
     }
     int32_t t = start;
     for (; t < std::min(end, kStages); ++t) {

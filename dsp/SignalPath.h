@@ -56,6 +56,11 @@ public:
 private:
   void RefreshCoefficients(const SignalPathSettings& settings, double sampleRate);
   void ClearChannel(int channel);
+  template <bool kInline>
+  DoublePair SaturateOversampledAs(const SignalPathSettings& settings, DoublePair x, int32_t& n,
+                                   bool& oversampled);
+  [[gnu::noinline]] DoublePair SaturateOversampled(const SignalPathSettings& settings, DoublePair x,
+                                                   int32_t& n, bool& oversampled);
 
   // What the refresh takes from the sample rate alone, evaluated again only when the rate changes: the
   // smoothers' coefficient and the rate terms of the second-order refreshes, the same doubles that
@@ -77,4 +82,6 @@ private:
   HalfBandPair upLines;
   HalfBandPair downLines;
   bool linesCurrent = false;
+  // Whether the last frame went through the 2x path; picks the layout of the next saturation run only.
+  bool lastFrameOversampled = false;
 };
