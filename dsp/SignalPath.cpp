@@ -143,8 +143,8 @@ void SignalPath::ClearChannel(int channel) {
 }
 
 // The 2x saturation of frame x, from n, the factor read for it: the factor is read again after every phase,
-// and left in n as last read; only phase 0's decimated pair is kept and returned. Out of line, so that the
-// 1x frame loop stays small.
+// and left in n as last read; only phase 0's decimated pair is kept and returned. kInline: the body here;
+// otherwise a call to SaturateOversampled, its out-of-line copy, so that a 1x frame loop stays small.
 template <bool kInline>
 inline DoublePair SignalPath::SaturateOversampledAs(const SignalPathSettings& settings, DoublePair x,
                                                     int32_t& n, bool& oversampled) {
