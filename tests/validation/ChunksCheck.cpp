@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -32,15 +34,17 @@ int64_t NumberAfter(const std::string& text, const std::string& key, size_t from
   return std::strtoll(text.c_str() + at + key.size(), nullptr, 10);
 }
 
-CheckResult RunFuzzer(Session& session) {
-  CheckResult result;
-  const Options& options = session.Settings();
-  const int64_t runs = options.fuzzRuns;
-  const std::filesystem::path log =
-      std::filesystem::temp_directory_path() / ("velmo-validate-fuzz-" + std::to_string(getpid()) + ".log");
+struct FuzzerRun {
+  pid_t pid = -1;
+  std::filesystem::path log;
+  std::string output;
+  int status = -1;
+};
 
+// One fuzzer process, its output in a log file of its own.
+bool StartFuzzer(const Options& options, int64_t runs, uint64_t seed, FuzzerRun& run, std::string& error) {
   std::vector<std::string> args = {options.fuzzerPath, "-runs=" + std::to_string(runs), "-max_len=256",
-                                   "-seed=" + std::to_string(options.seed), "-print_final_stats=1"};
+                                   "-seed=" + std::to_string(seed), "-print_final_stats=1"};
   for (const std::string& corpus : options.fuzzCorpus)
     args.push_back(corpus);
   std::vector<char*> argv;
@@ -51,53 +55,86 @@ CheckResult RunFuzzer(Session& session) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, options.fuzzerPath.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&run.pid, options.fuzzerPath.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    result.Fail("cannot start the chunk fuzzer " + options.fuzzerPath + ": " + std::strerror(spawned));
-    result.figure = "the chunk fuzzer did not run";
-    return result;
+    error = "cannot start the chunk fuzzer " + options.fuzzerPath + ": " + std::strerror(spawned);
+    return false;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string output = text.str();
-  std::filesystem::remove(log);
+  return true;
+}
 
-  const int64_t executed = NumberAfter(output, "stat::number_executed_units:");
-  const size_t done = output.rfind(" DONE ");
-  const int64_t coverage = done == std::string::npos ? -1 : NumberAfter(output, "cov:", done);
-  const int64_t features = done == std::string::npos ? -1 : NumberAfter(output, "ft:", done);
-  const int64_t corpus = done == std::string::npos ? -1 : NumberAfter(output, "corp:", done);
-  const int64_t seconds = NumberAfter(output, "Done " + std::to_string(executed) + " runs in ");
-  bool reported = false;
-  for (const char* sign : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                           "runtime error:", "deadly signal", "ERROR: libFuzzer", "chunk fuzzer:"}) {
-    reported = reported || output.find(sign) != std::string::npos;
+CheckResult RunFuzzer(Session& session) {
+  CheckResult result;
+  const Options& options = session.Settings();
+  const int jobs = int(std::max<int64_t>(1, std::min<int64_t>(options.fuzzJobs, options.fuzzRuns)));
+  const auto start = std::chrono::steady_clock::now();
+
+  // The runs are split over the processes, each with a seed of its own; they share the corpus.
+  std::vector<FuzzerRun> runs(static_cast<size_t>(jobs));
+  for (int j = 0; j < jobs; ++j) {
+    FuzzerRun& run = runs[size_t(j)];
+    run.log = std::filesystem::temp_directory_path() /
+              ("velmo-validate-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(j) + ".log");
+    const int64_t share = options.fuzzRuns / jobs + (j < options.fuzzRuns % jobs ? 1 : 0);
+    std::string error;
+    if (!StartFuzzer(options, share, options.seed + uint64_t(j), run, error))
+      result.Fail(error);
   }
-  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  result.Expect(exited && !reported, "the chunk fuzzer failed (exit status " + std::to_string(status) + ")");
-  result.Expect(executed >= runs,
-                "the chunk fuzzer ran " + Grouped(executed) + " of " + Grouped(runs) + " executions");
+  int64_t executed = 0, coverage = -1, features = -1, peakMegabytes = 0;
+  bool reported = false, exited = true;
+  for (FuzzerRun& run : runs) {
+    if (run.pid > 0)
+      waitpid(run.pid, &run.status, 0);
+    std::ifstream in(run.log);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    std::filesystem::remove(run.log);
+
+    executed += std::max<int64_t>(0, NumberAfter(run.output, "stat::number_of_executed_units:"));
+    peakMegabytes = std::max(peakMegabytes, NumberAfter(run.output, "stat::peak_rss_mb:"));
+    const size_t done = run.output.rfind("DONE ");
+    if (done != std::string::npos) {
+      coverage = std::max(coverage, NumberAfter(run.output, "cov:", done));
+      features = std::max(features, NumberAfter(run.output, "ft:", done));
+    }
+    for (const char* sign : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "runtime error:", "deadly signal", "ERROR: libFuzzer", "chunk fuzzer:"}) {
+      reported = reported || run.output.find(sign) != std::string::npos;
+    }
+    exited = exited && run.pid > 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  result.Expect(exited && !reported, "the chunk fuzzer failed");
+  result.Expect(executed >= options.fuzzRuns, "the chunk fuzzer ran " + Grouped(executed) + " of " +
+                                                  Grouped(options.fuzzRuns) + " executions");
   if (!result.Passed()) {
-    // The fuzzer's own account of the fault: its last lines.
-    std::stringstream lines(output);
-    std::vector<std::string> tail;
-    for (std::string line; std::getline(lines, line);)
-      tail.push_back(line);
-    for (size_t i = tail.size() > 12 ? tail.size() - 12 : 0; i < tail.size(); ++i)
-      result.Fail("fuzzer: " + tail[i]);
+    // The fuzzer's own account of the fault: the last lines of the first process that failed.
+    for (const FuzzerRun& run : runs) {
+      if (run.pid > 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 &&
+          run.output.find("ERROR") == std::string::npos)
+        continue;
+      std::stringstream lines(run.output);
+      std::vector<std::string> tail;
+      for (std::string line; std::getline(lines, line);)
+        tail.push_back(line);
+      for (size_t i = tail.size() > 12 ? tail.size() - 12 : 0; i < tail.size(); ++i)
+        result.Fail("fuzzer: " + tail[i]);
+      break;
+    }
   }
-  result.figure = "chunk fuzzer: " + Grouped(std::max<int64_t>(executed, 0)) + " executions" +
-                  (seconds >= 0 ? " in " + Grouped(seconds) + " s" : std::string()) + " (coverage " +
-                  Grouped(coverage) + ", features " + Grouped(features) + ", corpus " + Grouped(corpus) +
-                  "): " + (reported ? "a crash or a sanitizer report" : "no crash, no sanitizer report") +
-                  ", every parameter in range after each load";
+  result.figure =
+      "chunk fuzzer: " + Grouped(executed) + " executions in " + std::to_string(jobs) + " processes in " +
+      Fixed(seconds, 0) + " s (coverage " + Grouped(coverage) + ", features " + Grouped(features) +
+      ", peak " + Grouped(peakMegabytes) + " MB each): " +
+      (result.Passed()
+           ? "no crash, no sanitizer report, every parameter in range after each load"
+           : "a crash, a sanitizer report or a parameter out of range (the fuzzer's account below)");
   return result;
 }
 

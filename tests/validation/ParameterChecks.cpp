@@ -120,9 +120,10 @@ CheckResult CheckParameterFuzz(Session& session) {
           value = values[random.Below(5)];
           ++hostileValues;
         }
-        const AAX_Result set = instance->Effect()->SetParameterNormalizedValue(HostID(index).c_str(), value);
+        const AAX_Result accepted =
+            instance->Effect()->SetParameterNormalizedValue(HostID(index).c_str(), value);
         if (!hostile)
-          result.Expect(set == AAX_SUCCESS,
+          result.Expect(accepted == AAX_SUCCESS,
                         where + ": parameter " + HostID(index) + " refused " + std::to_string(value));
       }
       if (!bypassID.empty() && random.Chance(0.05)) {

@@ -50,6 +50,10 @@ BlockStats RunBlock(std::vector<std::vector<T>>& in, std::vector<std::vector<T>>
     const std::vector<T>& input = in[c];
     const std::vector<T>& output = out[c];
     for (int i = 0; i < frames; ++i) {
+      const T given = T(source[c][size_t(i)]);
+      const T held = input[size_t(guard + i)];
+      if (!(held == given) && !(std::isnan(held) && std::isnan(given)))
+        stats.inputWritten = true;
       const T sample = output[size_t(guard + i)];
       if (!std::isfinite(sample)) {
         ++stats.nonFinite;
@@ -61,9 +65,6 @@ BlockStats RunBlock(std::vector<std::vector<T>>& in, std::vector<std::vector<T>>
       if (std::fpclassify(sample) == FP_SUBNORMAL)
         ++stats.subnormal;
       stats.peak = std::max(stats.peak, double(std::fabs(sample)));
-      if (!(input[size_t(guard + i)] == T(source[c][size_t(i)])) &&
-          !(std::isnan(input[size_t(guard + i)]) && std::isnan(source[c][size_t(i)])))
-        stats.inputWritten = true;
     }
     auto outside = [&](const std::vector<T>& buffer) {
       for (size_t i = 0; i < buffer.size(); ++i) {

@@ -20,6 +20,7 @@ struct Options {
   uint64_t seed = 1;
   std::string fuzzerPath; // the libFuzzer chunk target; empty: the host-side chunk run
   int64_t fuzzRuns = 1000000;
+  int64_t fuzzJobs = 4;                // fuzzer processes at once; the runs are split over them
   std::vector<std::string> fuzzCorpus; // the first one is written to
 };
 

@@ -40,6 +40,7 @@ const char* const kHelp =
     "      --seed N          seed of the random sources (default 1)\n"
     "      --fuzzer FILE     the chunk check runs this libFuzzer target instead of its own chunks\n"
     "      --fuzz-runs N     executions of the libFuzzer target (default 1000000)\n"
+    "      --fuzz-jobs N     fuzzer processes at once, sharing the runs (default 4)\n"
     "      --fuzz-corpus DIR corpus folder for the libFuzzer target (repeatable; the first is written)\n"
     "  -l, --list            list the checks\n"
     "\n"
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--fuzz-runs") {
       if (!value(text) || !ParseNumber(text, options.fuzzRuns) || options.fuzzRuns == 0)
         return Usage("--fuzz-runs needs a positive whole number");
+    } else if (arg == "--fuzz-jobs") {
+      if (!value(text) || !ParseNumber(text, options.fuzzJobs) || options.fuzzJobs == 0)
+        return Usage("--fuzz-jobs needs a positive whole number");
     } else if (arg == "--fuzz-corpus") {
       if (!value(text))
         return Usage("--fuzz-corpus needs a folder");
