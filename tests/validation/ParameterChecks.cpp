@@ -196,8 +196,8 @@ CheckResult CheckParameterFuzz(Session& session) {
   result.figure = Grouped(sets) + " sets (" + Grouped(normalizedSets) + " normalised, " + Grouped(chunkSets) +
                   " through the chunk, " + Grouped(hostileValues) +
                   " hostile values) x 5 blocks: " + Grouped(nonFinite) + " samples not finite, " +
-                  Grouped(outOfRange) + " sets out of range, signal path unlike its parameters after " +
-                  Grouped(differing);
+                  Grouped(outOfRange) + " sets out of range, " + Grouped(differing) +
+                  " sets after which the output differs from a twin given the same values through its state";
   return result;
 }
 

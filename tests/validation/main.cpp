@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     if (!spec->needsModule)
       session.Close();
     if (needsModule && !session.Open(error)) {
+      result.figure = "the module did not load";
       result.Fail(error);
     } else {
       try {
