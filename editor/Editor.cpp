@@ -14,7 +14,7 @@ using namespace iplug::igraphics;
 
 enum class Kind { kKnob, kSwitch };
 
-struct ControlSpec {
+struct ControlRow {
   Kind kind;
   const char* bitmap;
   int frames;
@@ -24,7 +24,7 @@ struct ControlSpec {
 };
 
 // In the order they are attached; each rectangle is the position plus the bitmap's 1x frame size.
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {Kind::kKnob, "GAIN.png", 61, 165, 30, kLowBoost, ShowBubbleAbove50x20},
     {Kind::kKnob, "GAIN.png", 61, 413, 30, kMidBoost, ShowBubbleAbove50x20},
     {Kind::kKnob, "GAIN.png", 61, 289, 30, kMidCut, ShowBubbleAbove50x20},
@@ -67,19 +67,19 @@ void LayoutEditor(IGraphics* graphics) {
   g.AttachBubbleControl(bubbleText);
   g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf"); // without it the bubble falls back to another face
 
-  for (const ControlSpec& spec : kControls) {
-    const IBitmap bitmap = g.LoadBitmap(spec.bitmap, spec.frames, false, 0);
+  for (const ControlRow& row : kControls) {
+    const IBitmap bitmap = g.LoadBitmap(row.bitmap, row.frames, false, 0);
     // A bitmap missing from the resources gives no filmstrip to build on: the control is left out.
     if (!bitmap.IsValid())
       continue;
     std::unique_ptr<IControl> control;
-    if (spec.kind == Kind::kKnob)
-      control = std::make_unique<IBKnobControl>(spec.x, spec.y, bitmap, spec.paramIdx, EDirection::Vertical,
+    if (row.kind == Kind::kKnob)
+      control = std::make_unique<IBKnobControl>(row.x, row.y, bitmap, row.paramIdx, EDirection::Vertical,
                                                 kKnobGearing);
     else
-      control = std::make_unique<IBSwitchControl>(spec.x, spec.y, bitmap, spec.paramIdx);
+      control = std::make_unique<IBSwitchControl>(row.x, row.y, bitmap, row.paramIdx);
     IControl* attached = g.AttachControl(control.release(), kNoTag, "");
-    if (spec.action)
-      attached->SetActionFunction(spec.action);
+    if (row.action)
+      attached->SetActionFunction(row.action);
   }
 }

@@ -22,7 +22,7 @@ bool Arguments::Parse(const std::vector<std::string>& args, const std::vector<Op
       onlyPositionals = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string inlineValue;
     bool hasInlineValue = false;
     if (arg[1] == '-') {
@@ -35,34 +35,34 @@ bool Arguments::Parse(const std::vector<std::string>& args, const std::vector<Op
       }
       for (const OptionSpec& candidate : specs) {
         if (candidate.name == name)
-          spec = &candidate;
+          option = &candidate;
       }
     } else if (arg.size() == 2) {
       for (const OptionSpec& candidate : specs) {
         if (candidate.alias == arg[1])
-          spec = &candidate;
+          option = &candidate;
       }
     }
-    if (!spec) {
+    if (!option) {
       error = "unknown option '" + arg + "'";
       return false;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (hasInlineValue) {
-        error = "option --" + spec->name + " takes no value";
+        error = "option --" + option->name + " takes no value";
         return false;
       }
-      mValues[spec->name].emplace_back();
+      mValues[option->name].emplace_back();
       continue;
     }
     if (!hasInlineValue) {
       if (i + 1 >= args.size()) {
-        error = "option --" + spec->name + " needs a value";
+        error = "option --" + option->name + " needs a value";
         return false;
       }
       inlineValue = args[++i];
     }
-    mValues[spec->name].push_back(inlineValue);
+    mValues[option->name].push_back(inlineValue);
   }
   return true;
 }

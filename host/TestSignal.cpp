@@ -6,13 +6,13 @@
 
 namespace host {
 
-TestSignal::TestSignal(const TestSignalSpec& spec)
-    : mSpec(spec), mFrames(int64_t(std::llround(spec.seconds * spec.sampleRate))) {
+TestSignal::TestSignal(const TestSignalSpec& shape)
+    : mSpec(shape), mFrames(int64_t(std::llround(shape.seconds * shape.sampleRate))) {
   mStart = 20.0;
-  const double end = std::min(20000.0, 0.45 * spec.sampleRate);
-  mDuration = double(mFrames) / spec.sampleRate;
+  const double end = std::min(20000.0, 0.45 * shape.sampleRate);
+  mDuration = double(mFrames) / shape.sampleRate;
   mRate = std::log(end / mStart);
-  mFade = std::max<int64_t>(1, std::min<int64_t>(mFrames / 2, spec.sampleRate / 100));
+  mFade = std::max<int64_t>(1, std::min<int64_t>(mFrames / 2, shape.sampleRate / 100));
 }
 
 double TestSignal::Sample(int64_t frame) const {
@@ -29,9 +29,9 @@ double TestSignal::Sample(int64_t frame) const {
   return std::sin(phase) * gain;
 }
 
-std::vector<double> MakeTestSignal(const TestSignalSpec& spec) {
-  TestSignal signal(spec);
-  std::vector<double> samples(size_t(signal.Frames() * spec.channels));
+std::vector<double> MakeTestSignal(const TestSignalSpec& shape) {
+  TestSignal signal(shape);
+  std::vector<double> samples(size_t(signal.Frames() * shape.channels));
   signal.Read(samples.data(), signal.Frames());
   return samples;
 }

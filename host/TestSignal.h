@@ -17,7 +17,7 @@ struct TestSignalSpec {
 // read, so that a long signal takes no memory.
 class TestSignal {
 public:
-  explicit TestSignal(const TestSignalSpec& spec);
+  explicit TestSignal(const TestSignalSpec& shape);
   int64_t Frames() const { return mFrames; }
   // The next frames, interleaved; returns how many there were.
   template <typename T> int64_t Read(T* interleaved, int64_t frames) {
@@ -45,6 +45,6 @@ private:
 };
 
 // The whole signal at once, interleaved.
-std::vector<double> MakeTestSignal(const TestSignalSpec& spec);
+std::vector<double> MakeTestSignal(const TestSignalSpec& shape);
 
 } // namespace host

@@ -56,17 +56,17 @@ bool ParseNumber(const std::string& text, int64_t& value) {
 }
 
 const CheckSpec* FindCheck(const std::string& name) {
-  for (const CheckSpec& spec : kChecks) {
-    if (name == spec.name)
-      return &spec;
+  for (const CheckSpec& check : kChecks) {
+    if (name == check.name)
+      return &check;
   }
   return nullptr;
 }
 
 void PrintChecks(std::ostream& out) {
   int number = 1;
-  for (const CheckSpec& spec : kChecks)
-    out << "  " << number++ << " " << spec.name << ": " << spec.what << "\n";
+  for (const CheckSpec& check : kChecks)
+    out << "  " << number++ << " " << check.name << ": " << check.what << "\n";
 }
 
 int Usage(const std::string& message) {
@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
       std::stringstream names(text);
       std::string name;
       while (std::getline(names, name, ',')) {
-        const CheckSpec* spec = FindCheck(name);
-        if (!spec)
+        const CheckSpec* check = FindCheck(name);
+        if (!check)
           return Usage("no check '" + name + "'");
-        selected.push_back(spec);
+        selected.push_back(check);
       }
     } else if (arg == "-m" || arg == "--module") {
       if (!value(options.modulePath))
@@ -134,36 +134,36 @@ int main(int argc, char** argv) {
     }
   }
   if (selected.empty()) {
-    for (const CheckSpec& spec : kChecks)
-      selected.push_back(&spec);
+    for (const CheckSpec& check : kChecks)
+      selected.push_back(&check);
   }
 
   Session session(options);
   std::cout << "velmo-validate: " << session.ModulePath() << (options.quick ? " (quick)" : "") << std::endl;
   int passed = 0, failed = 0;
-  for (const CheckSpec* spec : selected) {
+  for (const CheckSpec* check : selected) {
     const auto start = std::chrono::steady_clock::now();
     CheckResult result;
     std::string error;
     // The chunk check with the fuzzer runs a program of its own.
-    const bool needsModule = spec->needsModule && !(spec->run == CheckChunks && !options.fuzzerPath.empty());
-    if (!spec->needsModule)
+    const bool needsModule = check->needsModule && !(check->run == CheckChunks && !options.fuzzerPath.empty());
+    if (!check->needsModule)
       session.Close();
     if (needsModule && !session.Open(error)) {
       result.figure = "the module did not load";
       result.Fail(error);
     } else {
       try {
-        result = spec->run(session);
+        result = check->run(session);
       } catch (const std::exception& e) {
         result.Fail(std::string("the check stopped on an exception: ") + e.what());
       }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int number = int(spec - kChecks) + 1;
+    const int number = int(check - kChecks) + 1;
     char timing[32];
     std::snprintf(timing, sizeof timing, " (%.1f s)", seconds);
-    std::cout << (result.Passed() ? "PASS " : "FAIL ") << number << " " << spec->name << ": " << result.figure
+    std::cout << (result.Passed() ? "PASS " : "FAIL ") << number << " " << check->name << ": " << result.figure
               << timing << "\n";
     for (const std::string& fault : result.Faults())
       std::cout << "       ! " << fault << "\n";
