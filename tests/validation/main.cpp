@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     CheckResult result;
     std::string error;
     // The chunk check with the fuzzer runs a program of its own.
-    const bool needsModule = check->needsModule && !(check->run == CheckChunks && !options.fuzzerPath.empty());
+    const bool needsModule =
+        check->needsModule && !(check->run == CheckChunks && !options.fuzzerPath.empty());
     if (!check->needsModule)
       session.Close();
     if (needsModule && !session.Open(error)) {
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
     const int number = int(check - kChecks) + 1;
     char timing[32];
     std::snprintf(timing, sizeof timing, " (%.1f s)", seconds);
-    std::cout << (result.Passed() ? "PASS " : "FAIL ") << number << " " << check->name << ": " << result.figure
-              << timing << "\n";
+    std::cout << (result.Passed() ? "PASS " : "FAIL ") << number << " " << check->name << ": "
+              << result.figure << timing << "\n";
     for (const std::string& fault : result.Faults())
       std::cout << "       ! " << fault << "\n";
     if (result.FaultCount() > int64_t(result.Faults().size()))
