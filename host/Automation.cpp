@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Text.h"
+
 namespace host {
 
 const char* const kAutomationFormatHelp =
@@ -22,15 +24,6 @@ const char* const kAutomationFormatHelp =
     "  is ignored, and a note says how many were.\n";
 
 namespace {
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-    ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-    --end;
-  return text.substr(begin, end - begin);
-}
 
 bool ParseFrame(const std::string& text, int64_t& frame) {
   if (text.empty() || !std::all_of(text.begin(), text.end(),

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "ModuleLoader.h"
+#include "Text.h"
 
 namespace host {
 
@@ -74,15 +75,6 @@ AAX_Result Controller::PostReleaseRequest(AAX_CParamID id) {
 namespace {
 
 constexpr int32_t kTextLength = 256;
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-    ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-    --end;
-  return text.substr(begin, end - begin);
-}
 
 // The leading number of a display text ("-15.00 dB" gives -15), with the decimals it was shown with.
 std::optional<double> LeadingNumber(const std::string& text, int* decimals = nullptr) {
