@@ -325,29 +325,27 @@ IControl* IGraphics::GetCapturedControl(int touchID) const {
   return it == mCaptured.end() ? nullptr : it->second;
 }
 
-void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+IControl* IGraphics::CapturePointer(float x, float y, const IMouseMod& mod) {
   // Without multi-touch every pointer is the one mouse.
   const int touch = mEnableMultiTouch ? mod.touchID : 0;
   if (GetCapturedControl(touch))
     ReleaseCapture(touch, x, y, mod);
   IControl* control = GetMouseControl(x, y);
   if (!control)
-    return;
+    return nullptr;
   mCaptured[touch] = control;
   control->AddHeldPointer(touch);
-  control->OnMouseDown(x, y, mod);
+  return control;
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+  if (IControl* control = CapturePointer(x, y, mod))
+    control->OnMouseDown(x, y, mod);
 }
 
 void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
-  const int touch = mEnableMultiTouch ? mod.touchID : 0;
-  if (GetCapturedControl(touch))
-    ReleaseCapture(touch, x, y, mod);
-  IControl* control = GetMouseControl(x, y);
-  if (!control)
-    return;
-  mCaptured[touch] = control;
-  control->AddHeldPointer(touch);
-  control->OnMouseDblClick(x, y, mod);
+  if (IControl* control = CapturePointer(x, y, mod))
+    control->OnMouseDblClick(x, y, mod);
 }
 
 void IGraphics::ReleaseCapture(int touchID, float x, float y, const IMouseMod& mod) {

@@ -193,6 +193,8 @@ protected:
 
 private:
   void ReleaseCapture(int touchID, float x, float y, const IMouseMod& mod);
+  // Gives the pointer to the control under it, releasing what it held; null over no control.
+  IControl* CapturePointer(float x, float y, const IMouseMod& mod);
 
   IEditorDelegate* mDelegate = nullptr;
   int mWidth = 0;
