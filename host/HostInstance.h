@@ -25,7 +25,9 @@ public:
     int32_t samples = 0;
   };
 
-  explicit Controller(double sampleRate) : mSampleRate(sampleRate) {}
+  // Room for the latency reports of a long render, so that recording one on the audio thread does not
+  // allocate.
+  explicit Controller(double sampleRate) : mSampleRate(sampleRate) { mLatencyChanges.reserve(4096); }
 
   AAX_Result GetSampleRate(double* sampleRate) const override;
   AAX_Result SetSignalLatency(int32_t samples) override;
