@@ -232,126 +232,170 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   SectionLanes<HighBoostSection, kHighBoostMembers, true> highBoost;
   SectionLanes<HighCutSection, kHighCutMembers, true> highCut;
   ParamSmoother outputGain = outputGainSmoother;
+  // The guard offset alternates in sign from frame to frame: the saturation stage adds frame f's, and the
+  // output stage, which takes the frames in the same order, takes the same value off again.
   double guard = guardOffset;
+  double outputGuard = guardOffset;
   bool oversampled = false;
   // Per lane, 0 while every chain value and output has been finite, NaN after one that was not.
   DoublePair nonFinite{};
+  RunBuffers& buffers = runBuffers;
+  DoublePair* const saturated = buffers.carried[0];
+  int32_t runStart = 0;
 
-  // The chain runs as a pipeline: in iteration t the saturation stage's result for frame t enters, section
-  // stage k (1 Low Cut .. 6 High Cut) takes frame t - k, and the output stage frame t - 6. The stages of one
-  // iteration depend on one another only through the iteration before, so their work overlaps. The
-  // saturation stage runs ahead over a run of kRun frames at a time, so that its library calls follow one
-  // another and the section stages run between none. Every stage still takes its frames in order and reads
-  // its setting once per frame.
-  constexpr int32_t kStages = 6;
-  constexpr int32_t kRun = 64;
-  DoublePair produced[kStages]{}; // what the saturation stage (0) and stages 1 to 5 gave last iteration
-  DoublePair saturated[kRun];     // the saturation stage's result for frame f of the current run, at f % kRun
-  double guards[2 * kRun];        // the guard offset of frame f, at f % (2 kRun), until its output
-
+  // The chain runs as a pipeline: in iteration t section stage k (1 Low Cut .. 6 High Cut) takes frame
+  // t - kLag k, and the output stage takes High Cut's frame as it leaves. A stage's frame was handed on
+  // kLag iterations before, so the stages of one iteration and of the next few overlap: the frame time
+  // is bound by one section's own recurrence rather than by the whole chain. The saturation stage runs
+  // ahead over a run of kRun frames at a time, so that its library calls follow one another and the
+  // section stages run between none. Every stage still takes its frames in order and reads its setting
+  // once per frame.
   // kEveryStage: t is far enough from both ends of the block that every stage has a frame.
   auto iteration = [&]<bool kEveryStage>(int32_t t) __attribute__((always_inline)) {
-    auto runs = [t, nFrames](int32_t stage) {
-      return kEveryStage || (t - stage >= 0 && t - stage < nFrames);
+    auto runs = [t, nFrames](int32_t k) {
+      return kEveryStage || (t - kLag * k >= 0 && t - kLag * k < nFrames);
     };
+    // Stage k's frame in its input, its past outputs and what it hands on.
+    const int32_t slot = kRunHistory + t - runStart;
+    auto in = [&](int32_t k) { return &buffers.carried[k - 1][slot - kLag * k]; };
+    auto past = [&](int32_t k) { return &buffers.feedback[k - 1][slot - kLag * k]; };
+    auto handOn = [&](int32_t k) -> DoublePair& { return buffers.carried[k][slot - kLag * k]; };
     // The settings' address passes through an empty asm, so that the fields are addressed from it instead
     // of from one kept pointer per field.
     const SignalPathSettings* cfg = &settings;
     asm("" : "+r"(cfg));
-    // From the last stage to the first, so that each takes what the stage before it gave last time.
     if (runs(6)) {
-      const int32_t i = t - 6;
+      const int32_t i = t - kDepth;
       const DoublePair y =
-          highCut.ProcessSample(highCutSections, cfg->highCutStep.load(kRelaxed), produced[5]);
-      // A non-finite value anywhere in a channel's chain reaches its end in the same frame.
-      nonFinite = nonFinite + (y - y);
-
+          highCut.ProcessSample(highCutSections, cfg->highCutStep.load(kRelaxed), in(6), past(6));
+      outputGuard = -outputGuard;
+      // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
+      // non-finite through the output gain.
       if (cfg->processingEnabled.load(kRelaxed) == 0) {
         outL[i] = inL[i];
         outR[i] = inR[i];
+        nonFinite = nonFinite + (y - y);
       } else {
         // The left output takes the first of the frame's two output-gain steps, the right one the second.
         const double gL = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
         const double gR = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
-        const DoublePair o = (y - Both(guards[Ring(i, 2 * kRun)])) * DoublePair{gL, gR};
+        const DoublePair o = (y - Both(outputGuard)) * DoublePair{gL, gR};
         outL[i] = o[0];
         outR[i] = o[1];
-        // The output gain can still overflow a finite chain value that is already absurdly large.
+        // The output gain can also overflow a finite chain value that is already absurdly large.
         nonFinite = nonFinite + (o - o);
       }
     }
     if (runs(5)) {
-      produced[5] =
-          highBoost.ProcessSample(highBoostSections, cfg->highBoostStep.load(kRelaxed), produced[4]);
+      handOn(5) =
+          highBoost.ProcessSample(highBoostSections, cfg->highBoostStep.load(kRelaxed), in(5), past(5));
     }
     if (runs(4)) {
-      produced[4] =
-          midCut.ProcessSample(midCutSections, cfg->midCutFrequencyIndex.load(kRelaxed), produced[3]);
+      handOn(4) =
+          midCut.ProcessSample(midCutSections, cfg->midCutFrequencyIndex.load(kRelaxed), in(4), past(4));
     }
     if (runs(3)) {
-      produced[3] =
-          midBoost.ProcessSample(midBoostSections, cfg->midBoostFrequencyIndex.load(kRelaxed), produced[2]);
+      handOn(3) = midBoost.ProcessSample(midBoostSections, cfg->midBoostFrequencyIndex.load(kRelaxed), in(3),
+                                         past(3));
     }
     if (runs(2)) {
-      produced[2] =
-          lowBoost.ProcessSample(lowBoostSections, cfg->lowFrequencyIndex.load(kRelaxed), produced[1]);
+      handOn(2) =
+          lowBoost.ProcessSample(lowBoostSections, cfg->lowFrequencyIndex.load(kRelaxed), in(2), past(2));
     }
     if (runs(1)) {
-      produced[1] = lowCut.ProcessSample(lowCutSections, cfg->lowCutStep.load(kRelaxed), produced[0]);
-    }
-    if (runs(0)) {
-      produced[0] = saturated[Ring(t, kRun)];
+      handOn(1) = lowCut.ProcessSample(lowCutSections, cfg->lowCutStep.load(kRelaxed), in(1), past(1));
     }
   };
-  // The saturation stage of frame i. kInline2x: the 2x path inlined, for runs that follow a 2x frame;
-  // otherwise called, so that the 1x loop stays small.
+  // The saturation stage of frame i, the way every factor takes. kInline2x: the 2x path inlined, for runs
+  // that follow a 2x frame; otherwise called, so that the 1x loop stays small.
   auto saturation = [&]<bool kInline2x>(int32_t i) __attribute__((always_inline)) {
     guard = -guard;
-    guards[Ring(i, 2 * kRun)] = guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
+    DoublePair& result = saturated[kRunHistory + i - runStart];
 
     // Saturation, at twice the rate through the half-band filters while the factor is 2.
     int32_t n = settings.oversamplingFactor.load(kRelaxed);
     if (n == 0) [[likely]] {
-      saturated[Ring(i, kRun)] = x + SaturatePair(x);
+      result = x + SaturatePair(x);
       lastFrameOversampled = false;
       return;
     }
     const DoublePair kept = SaturateOversampledAs<kInline2x>(settings, x, n, oversampled);
     lastFrameOversampled = n != 0;
-    saturated[Ring(i, kRun)] = n == 0 ? x + SaturatePair(x) : kept;
+    result = n == 0 ? x + SaturatePair(x) : kept;
   };
-  for (int32_t start = 0; start < nFrames; start += kRun) {
-    const int32_t end = std::min(start + kRun, nFrames);
+  for (; runStart < nFrames; runStart += kRun) {
+    const int32_t end = std::min(runStart + kRun, nFrames);
+    if (runStart > 0) {
+      // What each section stage still reads of the run before: its input's last three slots and its own
+      // last two outputs, the run's length further back.
+      for (int32_t k = 1; k <= kStages; ++k) {
+        for (int32_t s = kRunHistory - kLag * k - 2; s < kRunHistory - kLag * (k - 1); ++s) {
+          buffers.carried[k - 1][s] = buffers.carried[k - 1][s + kRun];
+        }
+        for (int32_t s = kRunHistory - kLag * k - 2; s < kRunHistory - kLag * k; ++s) {
+          buffers.feedback[k - 1][s] = buffers.feedback[k - 1][s + kRun];
+        }
+      }
+    }
+    int32_t t = runStart;
+    if (!lastFrameOversampled) {
+      // 1x frames first: the factor is read for each, and the first frame that reads another one goes the
+      // general way below. Their saturations follow as plain calls, one lane after the other.
+      int32_t i = t;
+      for (; i < end && settings.oversamplingFactor.load(kRelaxed) == 0; ++i) {
+        guard = -guard;
+        saturated[kRunHistory + i - runStart] = DoublePair{inL[i] + guard, inR[i] + guard};
+      }
+      for (int32_t s = kRunHistory; s < kRunHistory + i - runStart; ++s) {
+        DoublePair& x = saturated[s];
+        x[0] = x[0] + Saturate(x[0]);
+        x[1] = x[1] + Saturate(x[1]);
+      }
+      if (i > runStart) {
+        lastFrameOversampled = false;
+      }
+      for (; t < std::min(i, kDepth); ++t) {
+        iteration.template operator()<false>(t);
+      }
+      for (; t < i; ++t) {
+        iteration.template operator()<true>(t);
+      }
+    }
+    // The rest of the run: its saturations first, then its iterations.
     if (lastFrameOversampled) {
-      for (int32_t i = start; i < end; ++i) {
+      for (int32_t i = t; i < end; ++i) {
         saturation.template operator()<true>(i);
       }
     } else {
-      for (int32_t i = start; i < end; ++i) {
+      for (int32_t i = t; i < end; ++i) {
         saturation.template operator()<false>(i);
       }
     }
-    int32_t t = start;
-    for (; t < std::min(end, kStages); ++t) {
+    for (; t < std::min(end, kDepth); ++t) {
       iteration.template operator()<false>(t);
     }
     for (; t < end; ++t) {
       iteration.template operator()<true>(t);
     }
+    if (end == nFrames) {
+      break;
+    }
   }
-  for (int32_t t = std::max(nFrames, 0); t < nFrames + kStages; ++t) {
+  for (int32_t t = std::max(nFrames, 0); t < nFrames + kDepth; ++t) {
     iteration.template operator()<false>(t);
   }
 
   outputGainSmoother = outputGain;
   guardOffset = guard;
-  lowCut.Release();
-  lowBoost.Release();
-  midBoost.Release();
-  midCut.Release();
-  highBoost.Release();
-  highCut.Release();
+  // The slots of frame nFrames: the past values of the last frame processed sit just before them.
+  const int32_t next = kRunHistory + std::max(nFrames, 0) - runStart;
+  lowCut.Release(&buffers.carried[0][next], &buffers.feedback[0][next]);
+  lowBoost.Release(&buffers.carried[1][next], &buffers.feedback[1][next]);
+  midBoost.Release(&buffers.carried[2][next], &buffers.feedback[2][next]);
+  midCut.Release(&buffers.carried[3][next], &buffers.feedback[3][next]);
+  highBoost.Release(&buffers.carried[4][next], &buffers.feedback[4][next]);
+  highCut.Release(&buffers.carried[5][next], &buffers.feedback[5][next]);
   // A value that entered a down filter only in a discarded phase shows in its delay line.
   if (oversampled) {
     nonFinite = nonFinite + upLines.Store(upFilterL, upFilterR);

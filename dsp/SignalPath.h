@@ -84,4 +84,20 @@ private:
   bool linesCurrent = false;
   // Whether the last frame went through the 2x path; picks the layout of the next saturation run only.
   bool lastFrameOversampled = false;
+
+  // The chain's frames within the block routine, as its stages hand them on: stage 0 saturates, stages 1
+  // to 6 are Low Cut, Low Boost, Mid Boost, Mid Cut, High Boost and High Cut. Frame f of the run that
+  // starts at frame r sits at slot kRunHistory + f - r; the slots before the run's first frame hold the
+  // frames before it, carried over from the end of the run before, or a member's past values where its
+  // selection began. Nothing here outlives a block.
+  static constexpr int32_t kStages = 6;
+  static constexpr int32_t kRun = 64;
+  static constexpr int32_t kLag = 3;
+  static constexpr int32_t kDepth = kLag * kStages;
+  static constexpr int32_t kRunHistory = kDepth + 2;
+  struct RunBuffers {
+    DoublePair carried[kStages][kRunHistory + kRun]{};  // [k]: what stage k hands to stage k + 1
+    DoublePair feedback[kStages][kRunHistory + kRun]{}; // [k - 1]: stage k's output before makeup gain
+  };
+  RunBuffers runBuffers;
 };

@@ -17,6 +17,8 @@ struct ParamSmoother {
     // becomes +0, so that no subnormal reaches the sections.
     if (std::fabs(state) < 0x1p-1022) [[unlikely]] {
       state = 0.0;
+      // A real branch, not a select: the flush stays off the path from one step to the next.
+      asm volatile("" : "+g"(state));
     }
     return state;
   }

@@ -144,12 +144,15 @@ void ExpectLanesMatchScalar(const LaneCase& c, Refresh refresh) {
   SectionLanes<Section, Members, kZeroPasses> lanes;
   const std::vector<double> l = Noise(120, 21, 0.8);
   const std::vector<double> r = Noise(120, 22, 0.8);
+  // The frames' inputs and section outputs, after two slots for the past values of the first frame.
+  std::vector<DoublePair> ins(122), outs(122);
   const int keys = kZeroPasses ? Members + 1 : Members;
   for (int i = 0; i < 120; ++i) {
     const int32_t key = (i / 7 * 5 + 1) % keys;
     const double inL = (i == 20 && c.badLeft != 0.0) ? c.badLeft : l[i];
     const double inR = (i == 30 && c.badRight != 0.0) ? c.badRight : r[i];
-    const DoublePair out = lanes.ProcessSample(lanesFamily, key, DoublePair{inL, inR});
+    ins[i + 2] = DoublePair{inL, inR};
+    const DoublePair out = lanes.ProcessSample(lanesFamily, key, &ins[i + 2], &outs[i + 2]);
     double expectedL = inL;
     double expectedR = inR;
     if (!(kZeroPasses && key == 0)) {
@@ -160,7 +163,7 @@ void ExpectLanesMatchScalar(const LaneCase& c, Refresh refresh) {
     ASSERT_TRUE(Same(out[0], expectedL)) << "frame " << i << " key " << key;
     ASSERT_TRUE(Same(out[1], expectedR)) << "frame " << i << " key " << key;
   }
-  lanes.Release();
+  lanes.Release(&ins[122], &outs[122]);
   for (int m = 0; m < Members; ++m) {
     for (int ch = 0; ch < 2; ++ch) {
       const SectionState& a = lanesFamily[m][ch];
