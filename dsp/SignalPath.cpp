@@ -340,17 +340,18 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
     }
     int32_t t = runStart;
     if (!lastFrameOversampled) {
-      // 1x frames first: the factor is read for each, and the first frame that reads another one goes the
-      // general way below. Their saturations follow as plain calls, one lane after the other.
+      // 1x frames first, the factor read for each; the first frame that reads another one goes the general
+      // way below. Each lane's saturation is a plain call, its argument and result in the frame's slot.
       int32_t i = t;
       for (; i < end && settings.oversamplingFactor.load(kRelaxed) == 0; ++i) {
         guard = -guard;
-        saturated[kRunHistory + i - runStart] = DoublePair{inL[i] + guard, inR[i] + guard};
-      }
-      for (int32_t s = kRunHistory; s < kRunHistory + i - runStart; ++s) {
-        DoublePair& x = saturated[s];
-        x[0] = x[0] + Saturate(x[0]);
-        x[1] = x[1] + Saturate(x[1]);
+        DoublePair& x = saturated[kRunHistory + i - runStart];
+        x[0] = inL[i] + guard;
+        x[1] = inR[i] + guard;
+        const double sL = Saturate(x[0]);
+        x[0] = x[0] + sL;
+        const double sR = Saturate(x[1]);
+        x[1] = x[1] + sR;
       }
       if (i > runStart) {
         lastFrameOversampled = false;
