@@ -143,67 +143,80 @@ void SignalPath::ClearChannel(int channel) {
 }
 
 // The 2x saturation of frame x, from n, the factor read for it: the factor is read again after every phase,
-// and left in n as last read; only phase 0's decimated pair is kept and returned. kInline: the body here;
-// otherwise a call to SaturateOversampled, its out-of-line copy, so that a 1x frame loop stays small.
-template <bool kInline>
-inline DoublePair SignalPath::SaturateOversampledAs(const SignalPathSettings& settings, DoublePair x,
-                                                    int32_t& n, bool& oversampled) {
-  if constexpr (!kInline) {
-    return SaturateOversampled(settings, x, n, oversampled);
-  } else {
-    auto loadLines = [&] {
-      if (!oversampled) {
-        if (!linesCurrent) {
-          upLines.Load(upFilterL, upFilterR, true);
-          downLines.Load(downFilterL, downFilterR, false);
-          linesCurrent = true;
-        }
-        oversampled = true;
+// and left in n as last read; only phase 0's decimated pair is kept and returned.
+[[gnu::always_inline]] inline DoublePair SignalPath::SaturateOversampled(const SignalPathSettings& settings,
+                                                                         DoublePair x, int32_t& n,
+                                                                         bool& oversampled) {
+  auto loadLines = [&] {
+    if (!oversampled) {
+      if (!linesCurrent) {
+        upLines.Load(upFilterL, upFilterR, true);
+        downLines.Load(downFilterL, downFilterR, false);
+        linesCurrent = true;
       }
-    };
-    DoublePair kept{};
-    int32_t j = 0;
+      oversampled = true;
+    }
+  };
+  DoublePair kept{};
+  int32_t j = 0;
+  if (n > 1) {
+    // Both phases' up-filter outputs first, so that the four saturations follow one another while the
+    // up filter's sum of phase 1 is still in flight. The factor read after phase 0 comes before that
+    // phase's saturation, which only makes a change take effect sooner.
+    loadLines();
+    upLines.PushTracked(x);
+    // The factor 2 restores the level that zero stuffing halves.
+    const DoublePair u0 = 2.0 * upLines.Output();
+    n = settings.oversamplingFactor.load(kRelaxed);
+    j = 1;
     if (n > 1) {
-      // Both phases' up-filter outputs first, so that the four saturations follow one another while the
-      // up filter's sum of phase 1 is still in flight. The factor read after phase 0 comes before that
-      // phase's saturation, which only makes a change take effect sooner.
-      loadLines();
-      upLines.PushTracked(x);
-      // The factor 2 restores the level that zero stuffing halves.
-      const DoublePair u0 = 2.0 * upLines.Output();
+      upLines.PushTracked(Both(0.0));
+      const DoublePair u1 = 2.0 * upLines.Output();
+      const DoublePair d0 = u0 + SaturatePair(u0);
+      const DoublePair d1 = u1 + SaturatePair(u1);
+      downLines.Push(d0);
+      kept = downLines.Output();
+      downLines.Push(d1);
       n = settings.oversamplingFactor.load(kRelaxed);
-      j = 1;
-      if (n > 1) {
-        upLines.PushTracked(Both(0.0));
-        const DoublePair u1 = 2.0 * upLines.Output();
-        const DoublePair d0 = u0 + SaturatePair(u0);
-        const DoublePair d1 = u1 + SaturatePair(u1);
-        downLines.Push(d0);
-        kept = downLines.Output();
-        downLines.Push(d1);
-        n = settings.oversamplingFactor.load(kRelaxed);
-        j = 2;
-      } else {
-        downLines.Push(u0 + SaturatePair(u0));
-        kept = downLines.Output();
-      }
+      j = 2;
+    } else {
+      downLines.Push(u0 + SaturatePair(u0));
+      kept = downLines.Output();
     }
-    for (; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
-      loadLines();
-      upLines.PushTracked(j == 0 ? x : Both(0.0));
-      const DoublePair u = 2.0 * upLines.Output();
-      downLines.Push(u + SaturatePair(u));
-      if (j == 0) {
-        kept = downLines.Output();
-      }
-    }
-    return kept;
   }
+  for (; j < n; ++j, n = settings.oversamplingFactor.load(kRelaxed)) {
+    loadLines();
+    upLines.PushTracked(j == 0 ? x : Both(0.0));
+    const DoublePair u = 2.0 * upLines.Output();
+    downLines.Push(u + SaturatePair(u));
+    if (j == 0) {
+      kept = downLines.Output();
+    }
+  }
+  return kept;
 }
 
-DoublePair SignalPath::SaturateOversampled(const SignalPathSettings& settings, DoublePair x, int32_t& n,
-                                           bool& oversampled) {
-  return SaturateOversampledAs<true>(settings, x, n, oversampled);
+// The saturation stage of frames [from, end), the way every factor takes, each result at
+// results[frame - from]. Out of line, so that the block routine's 1x loops stay small.
+void SignalPath::SaturateFrames(const SignalPathSettings& settings, const double* inL, const double* inR,
+                                int32_t from, int32_t end, DoublePair* results, double& guard,
+                                bool& oversampled) {
+  for (int32_t i = from; i < end; ++i) {
+    guard = -guard;
+    const DoublePair x = {inL[i] + guard, inR[i] + guard};
+    DoublePair& result = results[i - from];
+
+    // Saturation, at twice the rate through the half-band filters while the factor is 2.
+    int32_t n = settings.oversamplingFactor.load(kRelaxed);
+    if (n == 0) {
+      result = x + SaturatePair(x);
+      lastFrameOversampled = false;
+      continue;
+    }
+    const DoublePair kept = SaturateOversampled(settings, x, n, oversampled);
+    lastFrameOversampled = n != 0;
+    result = n == 0 ? x + SaturatePair(x) : kept;
+  }
 }
 
 int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const double* const* inputs,
@@ -306,24 +319,6 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       handOn(1) = lowCut.ProcessSample(lowCutSections, cfg->lowCutStep.load(kRelaxed), in(1), past(1));
     }
   };
-  // The saturation stage of frame i, the way every factor takes. kInline2x: the 2x path inlined, for runs
-  // that follow a 2x frame; otherwise called, so that the 1x loop stays small.
-  auto saturation = [&]<bool kInline2x>(int32_t i) __attribute__((always_inline)) {
-    guard = -guard;
-    const DoublePair x = {inL[i] + guard, inR[i] + guard};
-    DoublePair& result = saturated[kRunHistory + i - runStart];
-
-    // Saturation, at twice the rate through the half-band filters while the factor is 2.
-    int32_t n = settings.oversamplingFactor.load(kRelaxed);
-    if (n == 0) [[likely]] {
-      result = x + SaturatePair(x);
-      lastFrameOversampled = false;
-      return;
-    }
-    const DoublePair kept = SaturateOversampledAs<kInline2x>(settings, x, n, oversampled);
-    lastFrameOversampled = n != 0;
-    result = n == 0 ? x + SaturatePair(x) : kept;
-  };
   for (; runStart < nFrames; runStart += kRun) {
     const int32_t end = std::min(runStart + kRun, nFrames);
     if (runStart > 0) {
@@ -364,14 +359,8 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
       }
     }
     // The rest of the run: its saturations first, then its iterations.
-    if (lastFrameOversampled) {
-      for (int32_t i = t; i < end; ++i) {
-        saturation.template operator()<true>(i);
-      }
-    } else {
-      for (int32_t i = t; i < end; ++i) {
-        saturation.template operator()<false>(i);
-      }
+    if (t < end) {
+      SaturateFrames(settings, inL, inR, t, end, &saturated[kRunHistory + t - runStart], guard, oversampled);
     }
     for (; t < std::min(end, kDepth); ++t) {
       iteration.template operator()<false>(t);

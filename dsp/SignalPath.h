@@ -56,11 +56,11 @@ public:
 private:
   void RefreshCoefficients(const SignalPathSettings& settings, double sampleRate);
   void ClearChannel(int channel);
-  template <bool kInline>
-  DoublePair SaturateOversampledAs(const SignalPathSettings& settings, DoublePair x, int32_t& n,
-                                   bool& oversampled);
-  [[gnu::noinline]] DoublePair SaturateOversampled(const SignalPathSettings& settings, DoublePair x,
-                                                   int32_t& n, bool& oversampled);
+  DoublePair SaturateOversampled(const SignalPathSettings& settings, DoublePair x, int32_t& n,
+                                 bool& oversampled);
+  [[gnu::noinline]] void SaturateFrames(const SignalPathSettings& settings, const double* inL,
+                                        const double* inR, int32_t from, int32_t end, DoublePair* results,
+                                        double& guard, bool& oversampled);
 
   // What the refresh takes from the sample rate alone, evaluated again only when the rate changes: the
   // smoothers' coefficient and the rate terms of the second-order refreshes, the same doubles that
@@ -82,7 +82,7 @@ private:
   HalfBandPair upLines;
   HalfBandPair downLines;
   bool linesCurrent = false;
-  // Whether the last frame went through the 2x path; picks the layout of the next saturation run only.
+  // Whether the last frame went through the 2x path: a run that follows one starts on the general path.
   bool lastFrameOversampled = false;
 
   // The chain's frames within the block routine, as its stages hand them on: stage 0 saturates, stages 1
