@@ -7,11 +7,11 @@
 #include "FilterSection.h"
 #include "StereoLanes.h"
 
-// Each lane runs the scalar recurrence. The pair's coefficients live in the lanes while its member stays
-// selected; its past values live in the caller's frame buffers: `in` points at the frame's input, with
-// the inputs of the two frames before it at in[-1] and in[-2], and `out` at the slot for the frame's
-// output before any makeup gain, with the two outputs before it at out[-1] and out[-2]. The past values
-// go back to the two channel records when another member is selected or the block ends.
+// Each lane runs the scalar recurrence. The pair's coefficients and newest output live in the lanes while
+// its member stays selected; its other past values live in the caller's frame buffers: `in` points at the
+// frame's input, with the inputs of the two frames before it at in[-1] and in[-2], and `out` at the slot
+// for the frame's output before any makeup gain, with the two outputs before it at out[-1] and out[-2].
+// The past values go back to the two channel records when another member is selected or the block ends.
 // kStepZeroPasses: the family is chosen by a step whose member is step - 1, and step 0 passes the frame on;
 // otherwise by a position, the member's index.
 template <typename Section, int Members, bool kStepZeroPasses> class SectionLanes {
@@ -30,8 +30,8 @@ public:
         return in[0];
       }
     }
-    // The past values are read from the buffers; the moved-along copies the steps leave are not needed,
-    // since the next frame's are one slot further on.
+    // The older past values are read from the buffers; the moved-along copies the steps leave are not
+    // needed, since the next frame's are one slot further on. Only y1 is carried in the lanes.
     DoublePair x1 = in[-1];
     DoublePair y;
     if constexpr (Section::kSecondOrder) {
@@ -106,6 +106,6 @@ private:
   std::array<Section, 2>* current = nullptr;
   int32_t currentKey = -1;
   DoublePair b0{}, b1{}, b2{}, a0{}, a1{}, a2{};
-  // The newest output, also at out[-1]: kept in a register, the recurrence does not wait on memory.
+  // The newest output, also at out[-1]: carried here, so that the recurrence does not wait on memory.
   DoublePair y1{};
 };
