@@ -248,7 +248,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
   // The guard offset alternates in sign from frame to frame: the saturation stage adds frame f's, and the
   // output stage, which takes the frames in the same order, takes the same value off again.
   double guard = guardOffset;
-  double outputGuard = guardOffset;
+  DoublePair outputGuard = Both(guardOffset);
   bool oversampled = false;
   // Per lane, 0 while every chain value and output has been finite, NaN after one that was not.
   DoublePair nonFinite{};
@@ -292,7 +292,7 @@ int32_t SignalPath::ProcessAudioBlock(const SignalPathSettings& settings, const 
         // The left output takes the first of the frame's two output-gain steps, the right one the second.
         const double gL = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
         const double gR = outputGain.Step(cfg->outputGainTarget.load(kRelaxed));
-        const DoublePair o = (y - Both(outputGuard)) * DoublePair{gL, gR};
+        const DoublePair o = (y - outputGuard) * DoublePair{gL, gR};
         outL[i] = o[0];
         outR[i] = o[1];
         // The output gain can also overflow a finite chain value that is already absurdly large.
