@@ -196,7 +196,7 @@ void SignalPath::ClearChannel(int channel) {
   return kept;
 }
 
-// The saturation stage of frames [from, end), the way every factor takes, each result at
+// The saturation stage of frames [from, end), each at the factor read for it, with each result at
 // results[frame - from]. Out of line, so that the block routine's 1x loops stay small.
 void SignalPath::SaturateFrames(const SignalPathSettings& settings, const double* inL, const double* inR,
                                 int32_t from, int32_t end, DoublePair* results, double& guard,
