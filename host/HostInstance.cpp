@@ -111,41 +111,52 @@ struct ChunkBuffer {
 
 } // namespace
 
+AAX_IEffectParameters* CreateInitializedEffect(const EffectDescriptor& effect, AAX_IController* controller,
+                                               AAX_IAutomationDelegate* delegate, std::string& error) {
+  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectParameters);
+  if (!proc) {
+    error = "the effect registered no creation procedure for its instances";
+    return nullptr;
+  }
+  AAX_IEffectParameters* made = reinterpret_cast<AAX_CCreateEffectParametersProc>(proc)();
+  if (!made) {
+    error = "the module's creation procedure gave no instance";
+    return nullptr;
+  }
+  const AAX_Result result = made->Initialize(controller, delegate);
+  if (result != AAX_SUCCESS) {
+    error = "the instance failed to initialise: result " + DescribeResult(result);
+    made->Release();
+    return nullptr;
+  }
+  return made;
+}
+
+void ReleaseInitializedEffect(AAX_IEffectParameters* effect) {
+  if (effect) {
+    effect->Uninitialize();
+    effect->Release();
+  }
+}
+
 Instance::~Instance() {
   Release();
 }
 
 bool Instance::Create(const EffectDescriptor& effect, double sampleRate, std::string& error) {
   Release();
-  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectParameters);
-  if (!proc) {
-    error = "the effect registered no creation procedure for its instances";
-    return false;
-  }
-  mEffect = reinterpret_cast<AAX_CCreateEffectParametersProc>(proc)();
-  if (!mEffect) {
-    error = "the module's creation procedure gave no instance";
-    return false;
-  }
   mController = std::make_unique<Controller>(sampleRate);
-  const AAX_Result result = mEffect->Initialize(mController.get(), mController.get());
-  if (result != AAX_SUCCESS) {
-    error = "the instance failed to initialise: result " + DescribeResult(result);
-    Release();
+  mEffect = CreateInitializedEffect(effect, mController.get(), mController.get(), error);
+  if (!mEffect) {
+    mController.reset();
     return false;
   }
-  mInitialized = true;
   return true;
 }
 
 void Instance::Release() {
-  if (mEffect) {
-    if (mInitialized)
-      mEffect->Uninitialize();
-    mEffect->Release();
-  }
+  ReleaseInitializedEffect(mEffect);
   mEffect = nullptr;
-  mInitialized = false;
   mController.reset();
 }
 

@@ -77,6 +77,14 @@ struct ChunkInfo {
   uint32_t size = 0;
 };
 
+// Makes an instance through the effect's creation procedure and initialises it with the controller and
+// automation delegate, which must outlive it. Returns null with a message if either step fails; an
+// instance that failed to initialise is released.
+AAX_IEffectParameters* CreateInitializedEffect(const EffectDescriptor& effect, AAX_IController* controller,
+                                               AAX_IAutomationDelegate* delegate, std::string& error);
+// Uninitialises and releases an instance that CreateInitializedEffect made; null is ignored.
+void ReleaseInitializedEffect(AAX_IEffectParameters* effect);
+
 class Instance {
 public:
   Instance() = default;
@@ -113,9 +121,8 @@ public:
   void EchoPendingRequests();
 
 private:
-  AAX_IEffectParameters* mEffect = nullptr;
+  AAX_IEffectParameters* mEffect = nullptr; // initialised whenever it is set
   std::unique_ptr<Controller> mController;
-  bool mInitialized = false;
 };
 
 } // namespace host

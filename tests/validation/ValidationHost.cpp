@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "HostInstance.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #define VALIDATION_HAS_MXCSR 1
@@ -90,30 +92,12 @@ HostChunk::HostChunk(uint32_t dataSize)
 }
 
 QuietInstance::~QuietInstance() {
-  if (mEffect) {
-    if (mInitialized)
-      mEffect->Uninitialize();
-    mEffect->Release();
-  }
+  host::ReleaseInitializedEffect(mEffect);
 }
 
 bool QuietInstance::Create(const host::EffectDescriptor& effect, std::string& error) {
-  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectParameters);
-  if (!proc) {
-    error = "the effect registered no creation procedure for its instances";
-    return false;
-  }
-  mEffect = reinterpret_cast<AAX_CCreateEffectParametersProc>(proc)();
-  if (!mEffect) {
-    error = "the module's creation procedure gave no instance";
-    return false;
-  }
-  if (const AAX_Result result = mEffect->Initialize(&mController, &mController); result != AAX_SUCCESS) {
-    error = "the instance failed to initialise: result " + std::to_string(result);
-    return false;
-  }
-  mInitialized = true;
-  return true;
+  mEffect = host::CreateInitializedEffect(effect, &mController, &mController, error);
+  return mEffect != nullptr;
 }
 
 AAX_Result OffscreenView::SetViewSize(const AAX_Point& size) {

@@ -63,8 +63,7 @@ public:
 
 private:
   QuietController mController;
-  AAX_IEffectParameters* mEffect = nullptr;
-  bool mInitialized = false;
+  AAX_IEffectParameters* mEffect = nullptr; // initialised whenever it is set
 };
 
 // A chunk as a host allocates it: the header, then fSize bytes of data.
