@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <sstream>
-
-#include "Text.h"
+#include <cstring>
+#include <fstream>
+#include <limits>
 
 namespace host {
 
@@ -14,7 +13,8 @@ const char* const kAutomationFormatHelp =
     "Automation file: one event a line, FRAME PARAMETER VALUE, separated by blanks or by commas.\n"
     "  FRAME      a whole number of input frames from the start (0 is the first frame)\n"
     "  PARAMETER  a parameter's name (blanks allowed, case ignored) or its identifier\n"
-    "  VALUE      a value in the parameter's own units, as for --param\n"
+    "  VALUE      a value as for --param: a number, alone or followed by the parameter's unit, or one of\n"
+    "             its texts (see describe)\n"
     "  Blank lines and lines starting with # are skipped.\n"
     "Rule: the render runs in blocks of B = --block-size frames, starting at frames 0, B, 2B, ...\n"
     "  An event at frame F is applied just before the first block that starts at or after F, so it\n"
@@ -25,70 +25,231 @@ const char* const kAutomationFormatHelp =
 
 namespace {
 
-bool ParseFrame(const std::string& text, int64_t& frame) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+bool Raised(StopFlag stop) {
+  return stop && *stop;
+}
+
+bool IsBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool ParseFrame(std::string_view text, int64_t& frame) {
+  if (text.empty())
     return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno == ERANGE || *end != '\0')
-    return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      return false;
+    const int digit = c - '0';
+    if (value > (std::numeric_limits<int64_t>::max() - digit) / 10)
+      return false;
+    value = value * 10 + digit;
+  }
   frame = value;
   return true;
 }
 
+std::string LineText(uint32_t number) {
+  return "line " + std::to_string(number) + ": ";
+}
+
+// Lines of a stream, read in large pieces; a line is a view into the reader's buffer until the next.
+class LineReader {
+public:
+  explicit LineReader(std::istream& in) : mIn(in), mBuffer(kSize) {}
+
+  // The next line without its line feed; false at the end, or with tooLong set for a line that does
+  // not fit the buffer.
+  bool Next(std::string_view& line, bool& tooLong) {
+    tooLong = false;
+    for (;;) {
+      const char* begin = mBuffer.data() + mBegin;
+      const char* feed = static_cast<const char*>(std::memchr(begin, '\n', mEnd - mBegin));
+      if (feed) {
+        line = std::string_view(begin, size_t(feed - begin));
+        mBegin += line.size() + 1;
+        return true;
+      }
+      if (mDone) {
+        if (mBegin == mEnd)
+          return false;
+        line = std::string_view(begin, mEnd - mBegin);
+        mBegin = mEnd;
+        return true;
+      }
+      if (mBegin == 0 && mEnd == mBuffer.size()) {
+        tooLong = true;
+        return false;
+      }
+      std::memmove(mBuffer.data(), begin, mEnd - mBegin);
+      mEnd -= mBegin;
+      mBegin = 0;
+      mIn.read(mBuffer.data() + mEnd, std::streamsize(mBuffer.size() - mEnd));
+      mEnd += size_t(mIn.gcount());
+      mDone = !mIn;
+    }
+  }
+
+private:
+  static constexpr size_t kSize = 1 << 20;
+  std::istream& mIn;
+  std::vector<char> mBuffer;
+  size_t mBegin = 0;
+  size_t mEnd = 0;
+  bool mDone = false;
+};
+
 } // namespace
 
-bool ParseAutomation(const std::string& text, std::vector<AutomationEvent>& events, std::string& error) {
-  events.clear();
-  std::istringstream lines(text);
-  std::string raw;
-  int number = 0;
-  while (std::getline(lines, raw)) {
-    ++number;
-    const std::string line = Trim(raw);
-    if (line.empty() || line[0] == '#')
-      continue;
-    std::string frameText, parameter, value;
-    if (line.find(',') != std::string::npos) {
-      const size_t first = line.find(',');
-      const size_t last = line.rfind(',');
-      if (first == last) {
-        error = "automation line " + std::to_string(number) + ": expected FRAME, PARAMETER, VALUE";
-        return false;
-      }
-      frameText = Trim(line.substr(0, first));
-      parameter = Trim(line.substr(first + 1, last - first - 1));
-      value = Trim(line.substr(last + 1));
-    } else {
-      const size_t first = line.find_first_of(" \t");
-      const size_t last = line.find_last_of(" \t");
-      if (first == std::string::npos) {
-        error = "automation line " + std::to_string(number) + ": expected FRAME PARAMETER VALUE";
-        return false;
-      }
-      frameText = line.substr(0, first);
-      parameter = Trim(line.substr(first, last - first));
-      value = Trim(line.substr(last));
-    }
-    AutomationEvent event;
-    if (!ParseFrame(frameText, event.frame)) {
-      error = "automation line " + std::to_string(number) + ": '" + frameText +
-              "' is not a frame number (a whole number from 0)";
+ParameterLookup InstanceLookup(const Instance& instance) {
+  return {
+      [&instance, parameters = instance.Parameters()](const std::string& name, ParameterInfo& found,
+                                                      std::string& error) {
+        const auto parameter = FindParameter(parameters, name);
+        if (!parameter) {
+          error = UnknownParameterMessage(parameters, name);
+          return false;
+        }
+        found = *parameter;
+        return true;
+      },
+      [&instance](const ParameterInfo& parameter, const std::string& text, double& normalized,
+                  std::string& error) { return instance.ValueFromText(parameter, text, normalized, error); }};
+}
+
+bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::string& error) {
+  const std::string_view line = Trimmed(raw);
+  if (line.empty() || line[0] == '#')
+    return true;
+  std::string_view frameText, parameter, value;
+  const size_t comma = line.find(',');
+  if (comma != std::string_view::npos) {
+    const size_t last = line.rfind(',');
+    if (comma == last) {
+      error = LineText(number) + "expected FRAME, PARAMETER, VALUE";
       return false;
     }
-    if (parameter.empty() || value.empty()) {
-      error = "automation line " + std::to_string(number) + ": expected FRAME PARAMETER VALUE";
+    frameText = Trimmed(line.substr(0, comma));
+    parameter = Trimmed(line.substr(comma + 1, last - comma - 1));
+    value = Trimmed(line.substr(last + 1));
+  } else {
+    const auto blank = std::find_if(line.begin(), line.end(), IsBlank);
+    if (blank == line.end()) {
+      error = LineText(number) + "expected FRAME PARAMETER VALUE";
       return false;
     }
-    event.parameter = parameter;
-    event.value = value;
-    event.line = number;
-    events.push_back(std::move(event));
+    const size_t first = size_t(blank - line.begin());
+    const size_t last =
+        line.size() - 1 - size_t(std::find_if(line.rbegin(), line.rend(), IsBlank) - line.rbegin());
+    frameText = line.substr(0, first);
+    parameter = Trimmed(line.substr(first, last - first));
+    value = Trimmed(line.substr(last));
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const AutomationEvent& a, const AutomationEvent& b) { return a.frame < b.frame; });
+  AutomationEvent event;
+  if (!ParseFrame(frameText, event.frame)) {
+    error =
+        LineText(number) + "'" + std::string(frameText) + "' is not a frame number (a whole number from 0)";
+    return false;
+  }
+  if (parameter.empty() || value.empty()) {
+    error = LineText(number) + "expected FRAME PARAMETER VALUE";
+    return false;
+  }
+  auto found = mNameIndex.find(parameter);
+  if (found == mNameIndex.end()) {
+    found = mNameIndex.emplace(std::string(parameter), uint32_t(mNames.size())).first;
+    mNames.push_back({std::string(parameter), number, {}});
+  }
+  event.parameter = found->second;
+  event.line = number;
+  event.value = mValues.size();
+  mValues.append(value);
+  mValues.push_back('\0');
+  mEvents.push_back(event);
+  return true;
+}
+
+bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) {
+  *this = AutomationFile{};
+  LineReader reader(in);
+  std::string_view line;
+  bool tooLong = false;
+  // Line numbers past 2^32 - 1 stay at that number; only messages show them.
+  uint32_t number = 0;
+  while (reader.Next(line, tooLong)) {
+    if (Raised(stop)) {
+      error = "interrupted";
+      return false;
+    }
+    if (number < std::numeric_limits<uint32_t>::max())
+      ++number;
+    if (!ParseLine(line, number, error))
+      return false;
+  }
+  if (tooLong) {
+    error = LineText(number + 1) + "longer than a line can be (1 MiB)";
+    return false;
+  }
+  if (in.bad()) {
+    error = "reading failed after line " + std::to_string(number);
+    return false;
+  }
+  // Sorted by frame, then by line, which keeps the file's order at each frame; most files are in order.
+  const auto earlier = [](const AutomationEvent& a, const AutomationEvent& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
+  };
+  if (!std::is_sorted(mEvents.begin(), mEvents.end(), earlier))
+    std::sort(mEvents.begin(), mEvents.end(), earlier);
+  return true;
+}
+
+bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag stop) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read automation file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  if (!Parse(in, error, stop)) {
+    if (error != "interrupted")
+      error = path + " " + error;
+    return false;
+  }
+  return true;
+}
+
+bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events,
+                             std::string& error, StopFlag stop) {
+  events.clear();
+  for (ParameterName& name : mNames) {
+    if (!lookup.find(name.text, name.parameter, error)) {
+      error = LineText(name.firstLine) + error;
+      return false;
+    }
+  }
+  events.reserve(mEvents.size());
+  std::string text;
+  for (const AutomationEvent& event : mEvents) {
+    if (Raised(stop)) {
+      error = "interrupted";
+      return false;
+    }
+    const ParameterInfo& parameter = mNames[event.parameter].parameter;
+    text.assign(Value(event));
+    double normalized = 0.0;
+    if (!lookup.read(parameter, text, normalized, error)) {
+      error = LineText(event.line) + error;
+      return false;
+    }
+    events.push_back({event.frame, parameter.id.c_str(), normalized});
+  }
   return true;
 }
 

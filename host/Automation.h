@@ -1,27 +1,91 @@
 // Parameter automation from a small text file, applied at block boundaries.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <functional>
+#include <istream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-namespace host {
+#include "HostInstance.h"
 
-// One line of an automation file: at frame, set parameter (a name or an identifier) to value (a
-// text in the parameter's own units).
-struct AutomationEvent {
-  int64_t frame = 0;
-  std::string parameter;
-  std::string value;
-  int line = 0; // where it stood in the file, for messages
-};
+namespace host {
 
 // The file's format, as the help text gives it.
 extern const char* const kAutomationFormatHelp;
 
-// Parses the file's text. Returns false with a message naming the line for a malformed line.
-// Events come back sorted by frame; events at the same frame keep their order in the file.
-bool ParseAutomation(const std::string& text, std::vector<AutomationEvent>& events, std::string& error);
+// Raised (set non-zero) by a signal handler to stop a long parse or resolution at once; may be null.
+using StopFlag = const volatile std::sig_atomic_t*;
+
+// One line of an automation file: at frame, set a parameter to a value. The parameter's name and the
+// value's text are kept once in the file they came from, so that an event is a few words.
+struct AutomationEvent {
+  int64_t frame = 0;
+  uint64_t value = 0;     // where the value's text starts in the file's value texts
+  uint32_t line = 0;      // where it stood in the file, for messages
+  uint32_t parameter = 0; // which of the file's distinct parameter names
+};
+
+// An event with its parameter found and its value read, ready for the instance.
+struct ResolvedEvent {
+  int64_t frame = 0;
+  const char* id = nullptr; // the parameter's identifier, held by the AutomationFile it came from
+  double normalized = 0.0;
+};
+
+// How an automation file's names and values become an instance's parameters and normalised values.
+// Each returns false with a message for a name or value it does not take.
+struct ParameterLookup {
+  std::function<bool(const std::string& name, ParameterInfo& parameter, std::string& error)> find;
+  std::function<bool(const ParameterInfo& parameter, const std::string& text, double& normalized,
+                     std::string& error)>
+      read;
+};
+
+// The lookup through an instance: its parameters listed once, its own conversion for numbers.
+ParameterLookup InstanceLookup(const Instance& instance);
+
+class AutomationFile {
+public:
+  // Parses the file's text. Returns false with a message naming the line for a malformed line, or with
+  // "interrupted" as soon as stop is raised. Events come back sorted by frame; events at the same
+  // frame keep their order in the file.
+  bool Parse(std::istream& in, std::string& error, StopFlag stop = nullptr);
+  // The same from a file; the message names the file.
+  bool Read(const std::string& path, std::string& error, StopFlag stop = nullptr);
+
+  const std::vector<AutomationEvent>& Events() const { return mEvents; }
+  const std::string& Name(const AutomationEvent& event) const { return mNames[event.parameter].text; }
+  const char* Value(const AutomationEvent& event) const { return mValues.data() + event.value; }
+
+  // Finds each distinct parameter name once, then reads every value against its parameter. False with
+  // a message naming the line ("line 3: ..."), or "interrupted" as soon as stop is raised. The events'
+  // identifiers point into this file.
+  bool Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events, std::string& error,
+               StopFlag stop = nullptr);
+
+private:
+  struct ParameterName {
+    std::string text;
+    uint32_t firstLine = 0;
+    ParameterInfo parameter; // once resolved
+  };
+  // Looks names up by their text without making a string of each line's.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+
+  bool ParseLine(std::string_view line, uint32_t number, std::string& error);
+
+  std::vector<AutomationEvent> mEvents;
+  std::vector<ParameterName> mNames;
+  std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> mNameIndex;
+  std::string mValues; // every value's text, each ended by a NUL
+};
 
 // Walks sorted events alongside the blocks: before the block that starts at blockStart, every
 // event whose frame is at or before blockStart is due.

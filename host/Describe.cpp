@@ -15,7 +15,9 @@ const char* const kDescribeHelp =
     "Loads the module, registers it and prints what it describes: its effect, names, category,\n"
     "manufacturer, package and version, every component with its properties and nodes, the\n"
     "creation procedures, and every parameter a fresh instance publishes (identifier, name, range,\n"
-    "default, steps) with its state chunks.\n"
+    "unit, default, steps, and the texts a stepped parameter shows) with its state chunks. A value for\n"
+    "render's --param is a number in the parameter's range, alone or followed by its unit, or one of its\n"
+    "texts, case ignored.\n"
     "\n"
     "  --json         print the same as JSON, for programs\n"
     "  --module FILE  the module to load (default: Velmo.aaxplugin beside velmo-host, then the build's)\n"
@@ -301,13 +303,21 @@ void WriteDescriptionText(const Module& module, const std::vector<EffectReport>&
     out << "  Parameters (" << report.parameters.size() << "; master bypass " << Quoted(report.masterBypassID)
         << ")\n";
     out << "    " << std::left << std::setw(16) << "ID" << std::setw(22) << "Name" << std::setw(28) << "Range"
-        << std::setw(18) << "Default" << std::setw(7) << "Steps"
+        << std::setw(6) << "Unit" << std::setw(18) << "Default" << std::setw(7) << "Steps"
         << "Automatable\n";
     for (const ParameterInfo& parameter : report.parameters) {
       out << "    " << std::left << std::setw(16) << parameter.id << std::setw(22) << parameter.name
-          << std::setw(28) << (parameter.minText + " .. " + parameter.maxText) << std::setw(18)
+          << std::setw(28) << (parameter.minText + " .. " + parameter.maxText) << std::setw(6)
+          << (parameter.forms.unit.empty() ? "-" : parameter.forms.unit) << std::setw(18)
           << parameter.defaultText << std::setw(7) << parameter.steps
           << (parameter.automatable ? "yes" : "no") << "\n";
+      // A stepped parameter takes exactly these texts (or their numbers).
+      if (!parameter.forms.steps.empty()) {
+        out << "      texts: ";
+        for (size_t i = 0; i < parameter.forms.steps.size(); ++i)
+          out << (i ? ", " : "") << parameter.forms.steps[i].text;
+        out << "\n";
+      }
     }
     out << "  Chunks\n";
     for (const ChunkInfo& chunk : report.chunks)
@@ -390,7 +400,11 @@ void WriteDescriptionJSON(const Module& module, const std::vector<EffectReport>&
           << ", \"max\": " << Quoted(parameter.maxText) << ", \"default\": " << Quoted(parameter.defaultText)
           << ", \"default_normalized\": " << JSONNumber(parameter.defaultNormalized)
           << ", \"steps\": " << parameter.steps
-          << ", \"automatable\": " << (parameter.automatable ? "true" : "false") << "}";
+          << ", \"automatable\": " << (parameter.automatable ? "true" : "false")
+          << ", \"unit\": " << Quoted(parameter.forms.unit) << ", \"texts\": [";
+      for (size_t t = 0; t < parameter.forms.steps.size(); ++t)
+        out << (t ? ", " : "") << Quoted(parameter.forms.steps[t].text);
+      out << "]}";
     }
     out << "\n      ],\n";
     out << "      \"chunks\": [";

@@ -76,17 +76,13 @@ namespace {
 
 constexpr int32_t kTextLength = 256;
 
-// The leading number of a display text ("-15.00 dB" gives -15), with the decimals it was shown with.
-std::optional<double> LeadingNumber(const std::string& text, int* decimals = nullptr) {
+// The leading number of a display text ("-15.00dB" gives -15).
+std::optional<double> LeadingNumber(const std::string& text) {
   const char* begin = text.c_str();
   char* end = nullptr;
   const double value = std::strtod(begin, &end);
   if (end == begin || !std::isfinite(value))
     return std::nullopt;
-  if (decimals) {
-    const char* point = std::strchr(begin, '.');
-    *decimals = (point && point < end) ? int(end - point - 1) : 0;
-  }
   return value;
 }
 
@@ -186,6 +182,14 @@ std::vector<ParameterInfo> Instance::Parameters() const {
     info.maxValue = LeadingNumber(info.maxText);
     if (!info.minValue || !info.maxValue)
       info.minValue = info.maxValue = std::nullopt;
+    info.forms = ProbeValueForms([&](double normalized) { return DisplayText(info.id, normalized); },
+                                 [&](const std::string& shown) -> std::optional<double> {
+                                   double normalized = 0.0;
+                                   if (mEffect->GetParameterValueFromString(id, &normalized, shown.c_str()) !=
+                                       AAX_SUCCESS)
+                                     return std::nullopt;
+                                   return normalized;
+                                 });
     parameters.push_back(std::move(info));
   }
   return parameters;
@@ -213,8 +217,8 @@ std::vector<ChunkInfo> Instance::Chunks() const {
   return chunks;
 }
 
-std::optional<ParameterInfo> Instance::FindParameter(const std::string& nameOrID) const {
-  const std::vector<ParameterInfo> parameters = Parameters();
+std::optional<ParameterInfo> FindParameter(const std::vector<ParameterInfo>& parameters,
+                                           const std::string& nameOrID) {
   for (const ParameterInfo& parameter : parameters) {
     if (parameter.id == nameOrID)
       return parameter;
@@ -227,34 +231,32 @@ std::optional<ParameterInfo> Instance::FindParameter(const std::string& nameOrID
   return std::nullopt;
 }
 
+std::string UnknownParameterMessage(const std::vector<ParameterInfo>& parameters, const std::string& name) {
+  std::string message = "unknown parameter '" + name + "'; the instance has";
+  for (size_t i = 0; i < parameters.size(); ++i)
+    message += (i ? ", \"" : " \"") + parameters[i].name + "\" (" + parameters[i].id + ")";
+  return message;
+}
+
+std::optional<ParameterInfo> Instance::FindParameter(const std::string& nameOrID) const {
+  return host::FindParameter(Parameters(), nameOrID);
+}
+
 bool Instance::ValueFromText(const ParameterInfo& parameter, const std::string& text, double& normalized,
                              std::string& error) const {
-  const std::string value = Trim(text);
   const std::string what = "\"" + parameter.name + "\" (" + parameter.id + ")";
-  if (parameter.minValue && parameter.maxValue) {
-    char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end);
-    if (value.empty() || end == value.c_str() || !std::isfinite(number)) {
-      error = "'" + value + "' is not a number; " + what + " takes " + parameter.minText + " to " +
-              parameter.maxText;
-      return false;
-    }
-    // Ends are compared as they are displayed, to the precision of their last decimal.
-    int decimals = 0;
-    LeadingNumber(parameter.maxText, &decimals);
-    const double tolerance = 0.5 * std::pow(10.0, -decimals);
-    const double low = std::min(*parameter.minValue, *parameter.maxValue);
-    const double high = std::max(*parameter.minValue, *parameter.maxValue);
-    if (number < low - tolerance || number > high + tolerance) {
-      error = "value " + value + " is out of range for " + what + ": " + parameter.minText + " to " +
-              parameter.maxText;
-      return false;
-    }
+  ParameterValue value;
+  if (!ReadParameterValue(parameter.forms, what, text, value, error))
+    return false;
+  if (value.isStep) {
+    normalized = value.normalized;
+    return true;
   }
   const AAX_Result result =
-      mEffect->GetParameterValueFromString(parameter.id.c_str(), &normalized, value.c_str());
+      mEffect->GetParameterValueFromString(parameter.id.c_str(), &normalized, value.number.c_str());
   if (result != AAX_SUCCESS || !std::isfinite(normalized)) {
-    error = "'" + value + "' is not a valid value for " + what + " (result " + DescribeResult(result) + ")";
+    error = "'" + value.number + "' is not a valid value for " + what + " (result " + DescribeResult(result) +
+            ")";
     return false;
   }
   normalized = std::clamp(normalized, 0.0, 1.0);

@@ -13,6 +13,7 @@
 #include "AAX_IController.h"
 #include "AAX_IEffectParameters.h"
 #include "HostDescription.h"
+#include "ParameterValue.h"
 
 namespace host {
 
@@ -70,7 +71,15 @@ struct ParameterInfo {
   // The range in the parameter's own units, when both ends display as numbers.
   std::optional<double> minValue;
   std::optional<double> maxValue;
+  // The values it takes as text, learnt from its display: the unit, and a stepped parameter's texts.
+  ValueForms forms;
 };
+
+// A parameter by host identifier or by name (case, blanks, hyphens and underscores ignored).
+std::optional<ParameterInfo> FindParameter(const std::vector<ParameterInfo>& parameters,
+                                           const std::string& nameOrID);
+// "unknown parameter 'X'; the instance has ...", every parameter's name and identifier listed.
+std::string UnknownParameterMessage(const std::vector<ParameterInfo>& parameters, const std::string& name);
 
 struct ChunkInfo {
   AAX_CTypeID id = 0;
@@ -107,8 +116,9 @@ public:
 
   // A parameter by host identifier or by name (case, blanks, hyphens and underscores ignored).
   std::optional<ParameterInfo> FindParameter(const std::string& nameOrID) const;
-  // Turns a value in the parameter's own units into its normalised value through the instance's own
-  // string conversion; false with a message for a text that is no valid value or out of range.
+  // Turns a value as a user writes it (see ReadParameterValue) into the parameter's normalised value: a
+  // step's is known from its display, a number goes through the instance's own string conversion.
+  // False with a message that lists what the parameter takes.
   bool ValueFromText(const ParameterInfo& parameter, const std::string& text, double& normalized,
                      std::string& error) const;
   std::string DisplayText(const std::string& id, double normalized) const;

@@ -102,12 +102,6 @@ private:
   std::chrono::steady_clock::time_point mLast;
 };
 
-struct ResolvedEvent {
-  int64_t frame = 0;
-  std::string id;
-  double normalized = 0.0;
-};
-
 // Where the samples come from: the input file or the embedded signal.
 struct Source {
   AudioReader* reader = nullptr;
@@ -190,8 +184,7 @@ template <typename T> int RunBlocks(Job& job, RenderReport& report, std::string&
 
     bool refused = false;
     automation.ApplyDue(start, [&](const ResolvedEvent& event) {
-      if (job.instance.Effect()->SetParameterNormalizedValue(event.id.c_str(), event.normalized) !=
-          AAX_SUCCESS)
+      if (job.instance.Effect()->SetParameterNormalizedValue(event.id, event.normalized) != AAX_SUCCESS)
         refused = true;
     });
     if (refused) {
@@ -247,14 +240,6 @@ bool SplitAssignment(const std::string& text, std::string& name, std::string& va
   name = text.substr(0, equals);
   value = text.substr(equals + 1);
   return true;
-}
-
-std::string UnknownParameterMessage(const std::string& name, const Instance& instance) {
-  std::string message = "unknown parameter '" + name + "'; the instance has";
-  const std::vector<ParameterInfo> parameters = instance.Parameters();
-  for (size_t i = 0; i < parameters.size(); ++i)
-    message += (i ? ", \"" : " \"") + parameters[i].name + "\" (" + parameters[i].id + ")";
-  return message;
 }
 
 const ComponentDescriptor* ComponentForChannels(const EffectDescriptor& effect, int channels) {
@@ -369,18 +354,9 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
     error = "state file: " + error;
     return kExitFailure;
   }
-  std::vector<AutomationEvent> automation;
-  if (!options.automationPath.empty()) {
-    std::vector<char> text;
-    if (!ReadWholeFile(options.automationPath, text, 64 << 20, error)) {
-      error = "automation file: " + error;
-      return kExitFailure;
-    }
-    if (!ParseAutomation(std::string(text.begin(), text.end()), automation, error)) {
-      error = options.automationPath + ": " + error;
-      return kExitFailure;
-    }
-  }
+  AutomationFile automation;
+  if (!options.automationPath.empty() && !automation.Read(options.automationPath, error, &gInterrupted))
+    return gInterrupted ? kExitInterrupted : kExitFailure;
 
   Module module;
   module.Services().SetEcho(options.verbose);
@@ -416,7 +392,7 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
       }
       const auto parameter = instance.FindParameter(name);
       if (!parameter) {
-        error = UnknownParameterMessage(name, instance);
+        error = UnknownParameterMessage(instance.Parameters(), name);
         return kExitFailure;
       }
       double normalized = 0.0;
@@ -434,19 +410,9 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
                                   ") = " + instance.DisplayText(parameter->id, taken));
     }
     std::vector<ResolvedEvent> events;
-    for (const AutomationEvent& event : automation) {
-      const auto parameter = instance.FindParameter(event.parameter);
-      const std::string where = options.automationPath + " line " + std::to_string(event.line) + ": ";
-      if (!parameter) {
-        error = where + UnknownParameterMessage(event.parameter, instance);
-        return kExitFailure;
-      }
-      double normalized = 0.0;
-      if (!instance.ValueFromText(*parameter, event.value, normalized, error)) {
-        error = where + error;
-        return kExitFailure;
-      }
-      events.push_back({event.frame, parameter->id, normalized});
+    if (!automation.Resolve(InstanceLookup(instance), events, error, &gInterrupted)) {
+      error = gInterrupted ? "interrupted" : options.automationPath + " " + error;
+      return gInterrupted ? kExitInterrupted : kExitFailure;
     }
 
     PendingFile output(outputPath);

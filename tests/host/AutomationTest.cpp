@@ -1,11 +1,20 @@
 // The automation file's format and the rule by which events meet blocks.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
+
 #include "Automation.h"
 
 namespace {
 
 using host::AutomationEvent;
+using host::AutomationFile;
+
+bool Parse(AutomationFile& file, const std::string& text, std::string& error) {
+  std::istringstream in(text);
+  return file.Parse(in, error);
+}
 
 struct ParseCase {
   const char* name;
@@ -19,15 +28,16 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 class AutomationParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(AutomationParse, ReadsEveryLineItShould) {
-  std::vector<AutomationEvent> events;
+  AutomationFile file;
   std::string error;
-  ASSERT_TRUE(host::ParseAutomation(GetParam().text, events, error)) << error;
+  ASSERT_TRUE(Parse(file, GetParam().text, error)) << error;
+  const std::vector<AutomationEvent>& events = file.Events();
   ASSERT_EQ(events.size(), GetParam().events.size());
   for (size_t i = 0; i < events.size(); ++i) {
     const auto& [frame, parameter, value] = GetParam().events[i];
     EXPECT_EQ(events[i].frame, frame);
-    EXPECT_EQ(events[i].parameter, parameter);
-    EXPECT_EQ(events[i].value, value);
+    EXPECT_EQ(file.Name(events[i]), parameter);
+    EXPECT_EQ(file.Value(events[i]), value);
   }
 }
 
@@ -39,28 +49,148 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Commas", " 48000 , Low Boost , 15 \r\n", {{48000, "Low Boost", "15"}}},
         ParseCase{"CommentsAndBlankLines", "# header\n\n  # indented\n7 Bypass 0\n", {{7, "Bypass", "0"}}},
         ParseCase{"Empty", "", {}},
+        ParseCase{"NoLineFeedAtTheEnd", "1 Output 2\n3 Output 4", {{1, "Output", "2"}, {3, "Output", "4"}}},
         // Sorted by frame; events at one frame keep the file's order.
         ParseCase{"Order",
                   "900 Output 1\n10 Output 2\n900 Output 3\n10 Bypass 0\n",
                   {{10, "Output", "2"}, {10, "Bypass", "0"}, {900, "Output", "1"}, {900, "Output", "3"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line the reader cannot hold, as a file with no line feed (a device of zeros, say) gives.
+const std::string kLongLine = "0 Output 1\n0 Output " + std::string(2 << 20, '1');
+
 class AutomationError : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(AutomationError, NamesTheLine) {
-  std::vector<AutomationEvent> events;
+  AutomationFile file;
   std::string error;
-  EXPECT_FALSE(host::ParseAutomation(GetParam().first, events, error));
+  EXPECT_FALSE(Parse(file, GetParam().first, error));
   EXPECT_NE(error.find(GetParam().second), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AutomationError,
-                         ::testing::Values(std::make_pair("0 Output 1\nOutput 1\n", "line 2"),
-                                           std::make_pair("-5 Output 1\n", "'-5' is not a frame"),
-                                           std::make_pair("1.5 Output 1\n", "'1.5' is not a frame"),
-                                           std::make_pair("12 Output\n", "line 1"),
-                                           std::make_pair("12,Output\n", "line 1"),
-                                           std::make_pair("99999999999999999999 Output 1\n", "not a frame")));
+INSTANTIATE_TEST_SUITE_P(
+    Files, AutomationError,
+    ::testing::Values(std::make_pair("0 Output 1\nOutput 1\n", "line 2"),
+                      std::make_pair("-5 Output 1\n", "'-5' is not a frame"),
+                      std::make_pair("1.5 Output 1\n", "'1.5' is not a frame"),
+                      std::make_pair("12 Output\n", "line 1"), std::make_pair("12,Output\n", "line 1"),
+                      std::make_pair("99999999999999999999 Output 1\n", "not a frame"),
+                      std::make_pair("9223372036854775808 Output 1\n", "not a frame"),
+                      std::make_pair(kLongLine.c_str(), "line 2: longer than a line can be")));
+
+// A long file that raises the stop flag once the parser has read its first part, as Ctrl-C would.
+class InterruptingText : public std::streambuf {
+public:
+  InterruptingText(int64_t lines, size_t raiseAfter, volatile std::sig_atomic_t& flag)
+      : mLines(lines), mRaiseAfter(raiseAfter), mFlag(flag) {}
+  size_t Served() const { return mServed; }
+
+protected:
+  int_type underflow() override {
+    if (mServed >= mRaiseAfter)
+      mFlag = 1;
+    mPiece.clear();
+    while (mNext < mLines && mPiece.size() < 4096)
+      mPiece += std::to_string(mNext++) + " Output -3\n";
+    if (mPiece.empty())
+      return traits_type::eof();
+    mServed += mPiece.size();
+    setg(mPiece.data(), mPiece.data(), mPiece.data() + mPiece.size());
+    return traits_type::to_int_type(mPiece[0]);
+  }
+
+private:
+  int64_t mLines;
+  int64_t mNext = 0;
+  size_t mRaiseAfter;
+  size_t mServed = 0;
+  volatile std::sig_atomic_t& mFlag;
+  std::string mPiece;
+};
+
+TEST(AutomationStop, EndsTheParseAtOnceWithoutReadingOn) {
+  volatile std::sig_atomic_t stop = 0;
+  InterruptingText text(5'000'000, 3 << 20, stop); // about 80 MB
+  std::istream in(&text);
+  AutomationFile file;
+  std::string error;
+  EXPECT_FALSE(file.Parse(in, error, &stop));
+  EXPECT_EQ(error, "interrupted");
+  EXPECT_LT(text.Served(), size_t(5 << 20));
+}
+
+// A lookup over two parameters that counts what it is asked.
+struct CountingLookup {
+  int finds = 0;
+  int reads = 0;
+  host::ParameterLookup Lookup() {
+    return {
+        [this](const std::string& name, host::ParameterInfo& parameter, std::string& error) {
+          ++finds;
+          if (name != "Output" && name != "Bypass") {
+            error = "unknown parameter '" + name + "'";
+            return false;
+          }
+          parameter.id = name == "Output" ? "5" : "13";
+          parameter.name = name;
+          return true;
+        },
+        [this](const host::ParameterInfo&, const std::string& text, double& normalized, std::string& error) {
+          ++reads;
+          if (text == "loud") {
+            error = "'loud' is not a number";
+            return false;
+          }
+          normalized = std::stod(text);
+          return true;
+        }};
+  }
+};
+
+TEST(AutomationResolve, FindsEachNameOnceAndReadsEveryValue) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i)
+    text += std::to_string(i) + (i % 2 ? " Output 0." : " Bypass 0.") + std::to_string(i % 10) + "\n";
+  AutomationFile file;
+  std::string error;
+  ASSERT_TRUE(Parse(file, text, error)) << error;
+  CountingLookup counting;
+  std::vector<host::ResolvedEvent> events;
+  ASSERT_TRUE(file.Resolve(counting.Lookup(), events, error)) << error;
+  EXPECT_EQ(counting.finds, 2);
+  EXPECT_EQ(counting.reads, 1000);
+  ASSERT_EQ(events.size(), 1000u);
+  EXPECT_EQ(events[3].frame, 3);
+  EXPECT_STREQ(events[3].id, "5");
+  EXPECT_EQ(events[3].normalized, 0.3);
+  EXPECT_STREQ(events[4].id, "13");
+}
+
+TEST(AutomationResolve, NamesTheLineOfAnUnknownNameOrAValueRefused) {
+  AutomationFile file;
+  std::string error;
+  ASSERT_TRUE(Parse(file, "5 Output 1\n\n2 Loudness 1\n0 Loudness 3\n", error)) << error;
+  CountingLookup counting;
+  std::vector<host::ResolvedEvent> events;
+  EXPECT_FALSE(file.Resolve(counting.Lookup(), events, error));
+  EXPECT_EQ(error, "line 3: unknown parameter 'Loudness'");
+
+  ASSERT_TRUE(Parse(file, "5 Output 1\n0 Output loud\n", error)) << error;
+  EXPECT_FALSE(file.Resolve(counting.Lookup(), events, error));
+  EXPECT_EQ(error, "line 2: 'loud' is not a number");
+}
+
+TEST(AutomationResolve, StopsWhenTheFlagIsRaised) {
+  AutomationFile file;
+  std::string error;
+  ASSERT_TRUE(Parse(file, "0 Output 1\n", error)) << error;
+  volatile std::sig_atomic_t stop = 1;
+  CountingLookup counting;
+  std::vector<host::ResolvedEvent> events;
+  EXPECT_FALSE(file.Resolve(counting.Lookup(), events, error, &stop));
+  EXPECT_EQ(error, "interrupted");
+  EXPECT_EQ(counting.reads, 0);
+}
 
 TEST(AutomationCursor, AppliesEachEventBeforeTheFirstBlockStartingAtOrAfterIt) {
   struct Event {

@@ -1,0 +1,100 @@
+// Parameter values through velmo-host and the module file: each value is taken as written or refused
+// with what the parameter takes, on the command line and in automation files alike, and describe
+// shows the units and texts that decide it.
+#include "E2ESupport.h"
+
+namespace {
+
+using namespace e2e;
+
+struct ValueCase {
+  const char* name;
+  const char* assignment; // -p's NAME=VALUE
+  const char* taken;      // the report's "parameter:" line, or null when the value is refused
+  const char* message = nullptr;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParameterValue : public HostTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ParameterValue, IsTakenAsWrittenOrRefusedWithTheFormsItTakes) {
+  const ValueCase& c = GetParam();
+  const HostRun run = Host({"render", "-o", Path("out.wav"), "--signal-seconds", "0.01", "-p", c.assignment});
+  if (!c.taken) {
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(Files().empty());
+    return;
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "parameter:"), std::vector<std::string>{c.taken});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ParameterValue,
+    ::testing::Values(
+        ValueCase{"NumberWithUnit", "Output=-3dB", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"NumberWithUnitInOtherCase", "Output= -3 DB", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"NumberAlone", "Output=-3", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"NumberWithText", "Output=3abc", nullptr,
+                  "'3abc' is not a number for \"Output\" (5), which takes a number from -15.00 to 15.00, "
+                  "alone or followed by dB"},
+        ValueCase{"StepWithAUnitItDoesNotShow", "High Boost=4dB", nullptr,
+                  "'4dB' is not a value of \"High Boost\" (6), which takes one of 0, 1, 2, 3, 4, 5, 6, 7, 8"},
+        ValueCase{"Step", "High Boost=4", "parameter: \"High Boost\" (6) = 4"},
+        ValueCase{
+            "FrequencyTheDisplayDoesNotShow", "Mid Boost Frequency=1.4kHz", nullptr,
+            "'1.4kHz' is not a value of \"Mid Boost Frequency\" (10), which takes one of 0, 1, 2, 3, 4, "
+            "5, 6, 7"},
+        ValueCase{"OtherFrequency", "Mid Boost Frequency=.7kHz", nullptr, "'.7kHz' is not a value"},
+        ValueCase{"BetweenSteps", "Mid Boost Frequency=1.4", nullptr,
+                  "value 1.4 is not a step of \"Mid Boost Frequency\" (10)"},
+        ValueCase{"SwitchAsText", "Oversampling=On", nullptr, "which takes one of 0, 1\n"},
+        ValueCase{"Switch", "Oversampling=1", "parameter: \"Oversampling\" (12) = 1"},
+        ValueCase{"MasterBypassText", "Master Bypass=on",
+                  "parameter: \"Master Bypass\" (MasterBypassID) = on"},
+        ValueCase{"MasterBypassTextInOtherCase", "Master Bypass=OFF",
+                  "parameter: \"Master Bypass\" (MasterBypassID) = off"},
+        ValueCase{
+            "MasterBypassNumber", "Master Bypass=0", nullptr,
+            "'0' is not a value of \"Master Bypass\" (MasterBypassID), which takes one of off, on (case "
+            "ignored)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, AutomationValuesFollowTheSameRule) {
+  std::ofstream(Path("taken.txt")) << "0 Master Bypass ON\n100, Output, -6 dB\n200 High Boost 8\n";
+  const HostRun taken = Host(
+      {"render", "-o", Path("out.wav"), "--signal-seconds", "0.01", "-b", "64", "-a", Path("taken.txt")});
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+
+  std::ofstream(Path("refused.txt")) << "0 Output -6\n\n100 High Boost 4dB\n";
+  const HostRun refused =
+      Host({"render", "-o", Path("refused.wav"), "--signal-seconds", "0.01", "-a", Path("refused.txt")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("refused.txt line 3: '4dB' is not a value of \"High Boost\" (6), which takes "
+                             "one of 0, 1, 2, 3, 4, 5, 6, 7, 8"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(Path("refused.wav")));
+}
+
+TEST_F(HostTest, DescribeShowsEachParametersUnitAndTheTextsOfTheSteppedOnes) {
+  const HostRun text = Host({"describe"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  for (const char* line : {"      texts: off, on\n", "      texts: 0, 1, 2, 3, 4, 5, 6, 7, 8\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  const std::vector<std::string> output = LinesStartingWith(text.out, "    5 ");
+  ASSERT_EQ(output.size(), 1u) << text.out;
+  EXPECT_NE(output[0].find(" dB "), std::string::npos) << output[0];
+
+  const HostRun json = Host({"describe", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  for (const char* fragment :
+       {"\"unit\": \"dB\", \"texts\": []", "\"unit\": \"\", \"texts\": [\"off\", \"on\"]",
+        "\"unit\": \"\", \"texts\": [\"0\", \"1\", \"2\"]"})
+    EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment << "\n" << json.out;
+}
+
+} // namespace
