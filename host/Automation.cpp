@@ -217,12 +217,13 @@ bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag 
     error = "cannot read automation file '" + path + "': " + std::strerror(errno);
     return false;
   }
-  if (!Parse(in, error, stop)) {
-    if (error != "interrupted")
-      error = path + " " + error;
-    return false;
-  }
-  return true;
+  if (Parse(in, error, stop))
+    return true;
+  if (in.bad())
+    error = "cannot read automation file '" + path + "': " + std::strerror(errno);
+  else if (error != "interrupted")
+    error = path + " " + error;
+  return false;
 }
 
 bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -57,7 +58,7 @@ public:
   // The same from a file; the message names the file.
   bool Read(const std::string& path, std::string& error, StopFlag stop = nullptr);
 
-  const std::vector<AutomationEvent>& Events() const { return mEvents; }
+  const std::deque<AutomationEvent>& Events() const { return mEvents; }
   const std::string& Name(const AutomationEvent& event) const { return mNames[event.parameter].text; }
   const char* Value(const AutomationEvent& event) const { return mValues.data() + event.value; }
 
@@ -81,7 +82,7 @@ private:
 
   bool ParseLine(std::string_view line, uint32_t number, std::string& error);
 
-  std::vector<AutomationEvent> mEvents;
+  std::deque<AutomationEvent> mEvents;
   std::vector<ParameterName> mNames;
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> mNameIndex;
   std::string mValues; // every value's text, each ended by a NUL

@@ -211,7 +211,7 @@ std::string ValueFormsText(const ValueForms& forms) {
     return "one of " + StepList(forms) + (letters ? " (case ignored)" : "");
   }
   if (!forms.numeric)
-    return "no value written as text";
+    return "nothing velmo-host can write: its display shows neither numbers nor a short list of texts";
   std::string text = "a number from " + NumberText(forms.min, forms.decimals) + " to " +
                      NumberText(forms.max, forms.decimals);
   if (!forms.unit.empty())

@@ -31,7 +31,7 @@ TEST_P(AutomationParse, ReadsEveryLineItShould) {
   AutomationFile file;
   std::string error;
   ASSERT_TRUE(Parse(file, GetParam().text, error)) << error;
-  const std::vector<AutomationEvent>& events = file.Events();
+  const std::deque<AutomationEvent>& events = file.Events();
   ASSERT_EQ(events.size(), GetParam().events.size());
   for (size_t i = 0; i < events.size(); ++i) {
     const auto& [frame, parameter, value] = GetParam().events[i];

@@ -96,6 +96,12 @@ TEST(ProbeValueForms, TakesAParameterWithoutDisplayAsNeitherNumberNorSteps) {
                                                  [](const std::string&) { return std::optional<double>(); });
   EXPECT_FALSE(forms.numeric);
   EXPECT_TRUE(forms.steps.empty());
+  host::ParameterValue value;
+  std::string error;
+  EXPECT_FALSE(host::ReadParameterValue(forms, "\"P\" (1)", "0", value, error));
+  EXPECT_NE(error.find("'0' is not a value of \"P\" (1), which takes nothing velmo-host can write"),
+            std::string::npos)
+      << error;
 }
 
 struct ValueCase {

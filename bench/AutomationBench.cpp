@@ -1,0 +1,145 @@
+// velmo_automation_bench [EVENTS]: an automation file of EVENTS lines (default 10 million) generated
+// into a temporary folder, parsed and resolved against an instance of the built module, as
+// velmo-host render -a does. Prints the time of each step, the peak memory they add per event, and how
+// long a stop flag raised by a signal halfway through the parse takes to end it.
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Automation.h"
+#include "HostInstance.h"
+#include "ModuleLoader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t gStop = 0;
+timespec gRaisedAt{};
+
+extern "C" void OnAlarm(int) {
+  clock_gettime(CLOCK_MONOTONIC, &gRaisedAt);
+  gStop = 1;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Every kind of value: numbers alone and with their unit, steps, texts in any case; frames mostly
+// rising, with some lines out of order.
+void WriteFile(const fs::path& path, int64_t events) {
+  std::ofstream out(path, std::ios::binary);
+  const char* const lines[] = {" Output %d.5dB\n",    " Low Boost %d\n",           " High Boost %d\n",
+                               " Master Bypass %s\n", " mid boost frequency %d\n", " 12 %d\n"};
+  char text[96];
+  for (int64_t i = 0; i < events; ++i) {
+    const int kind = int(i % 6);
+    const int64_t frame = (i % 97 == 0) ? i / 2 : i;
+    int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(frame));
+    switch (kind) {
+    case 0:
+      n += std::snprintf(text + n, sizeof text - size_t(n), lines[kind], int(i % 29) - 14);
+      break;
+    case 3:
+      n += std::snprintf(text + n, sizeof text - size_t(n), lines[kind], (i / 6) % 2 ? "ON" : "off");
+      break;
+    default:
+      n += std::snprintf(text + n, sizeof text - size_t(n), lines[kind], int(i % (kind == 5 ? 2 : 8)));
+    }
+    out.write(text, n);
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int64_t events = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+  const fs::path dir = fs::temp_directory_path() / ("velmo-automation-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "automation.txt";
+  auto start = std::chrono::steady_clock::now();
+  WriteFile(path, events);
+  std::printf("file: %lld events, %.1f MB, written in %.2f s\n", static_cast<long long>(events),
+              double(fs::file_size(path)) / 1e6, Seconds(start));
+
+  std::string error;
+  host::Module module;
+  host::Instance instance;
+  if (!module.Open(VELMO_MODULE, error) || module.Description().Effects().empty() ||
+      !instance.Create(*module.Description().Effects().front().descriptor, 48000.0, error)) {
+    std::fprintf(stderr, "velmo_automation_bench: %s\n", error.c_str());
+    fs::remove_all(dir);
+    return 1;
+  }
+
+  const long before = PeakKiB();
+  int failed = 0;
+  {
+    host::AutomationFile file;
+    start = std::chrono::steady_clock::now();
+    const bool parsed = file.Read(path.string(), error);
+    const double parseSeconds = Seconds(start);
+    const long afterParse = PeakKiB();
+    std::vector<host::ResolvedEvent> resolved;
+    start = std::chrono::steady_clock::now();
+    const bool done = parsed && file.Resolve(host::InstanceLookup(instance), resolved, error);
+    const double resolveSeconds = Seconds(start);
+    const long afterResolve = PeakKiB();
+    if (!done) {
+      std::fprintf(stderr, "velmo_automation_bench: %s\n", error.c_str());
+      failed = 1;
+    } else {
+      std::printf("parse:   %.2f s (%.1f million events/s), peak memory +%.1f MB (%.1f bytes per event)\n",
+                  parseSeconds, double(events) / parseSeconds / 1e6, double(afterParse - before) / 1024.0,
+                  double(afterParse - before) * 1024.0 / double(events));
+      std::printf("resolve: %.2f s (%.1f million events/s), peak memory +%.1f MB (%.1f bytes per event)\n",
+                  resolveSeconds, double(events) / resolveSeconds / 1e6,
+                  double(afterResolve - afterParse) / 1024.0,
+                  double(afterResolve - afterParse) * 1024.0 / double(events));
+      std::printf("total:   %.2f s, peak memory +%.1f MB (%.1f bytes per event)\n",
+                  parseSeconds + resolveSeconds, double(afterResolve - before) / 1024.0,
+                  double(afterResolve - before) * 1024.0 / double(events));
+    }
+  }
+
+  // A signal halfway through the parse, as Ctrl-C gives one to velmo-host.
+  {
+    std::signal(SIGALRM, OnAlarm);
+    host::AutomationFile file;
+    std::ifstream in(path, std::ios::binary);
+    itimerval timer{};
+    timer.it_value.tv_usec = 200'000;
+    start = std::chrono::steady_clock::now();
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    const bool parsed = file.Parse(in, error, &gStop);
+    timespec ended{};
+    clock_gettime(CLOCK_MONOTONIC, &ended);
+    if (parsed || !gStop) {
+      std::printf("stop:    the parse ended before the signal (%.2f s); try more events\n", Seconds(start));
+    } else {
+      const double late =
+          double(ended.tv_sec - gRaisedAt.tv_sec) + double(ended.tv_nsec - gRaisedAt.tv_nsec) * 1e-9;
+      std::printf("stop:    a signal after 0.2 s ended the parse %.3f ms later (%s, %zu events read)\n",
+                  late * 1e3, error.c_str(), file.Events().size());
+    }
+  }
+  fs::remove_all(dir);
+  return failed;
+}
