@@ -8,7 +8,6 @@
 #include <new>
 
 #include "ModuleLoader.h"
-#include "Text.h"
 
 namespace host {
 
