@@ -2,8 +2,8 @@
 #pragma once
 
 #include <csignal>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <string>
