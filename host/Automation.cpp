@@ -107,6 +107,33 @@ private:
   bool mDone = false;
 };
 
+// Sorts by frame, then by line, which keeps the file's order at each frame. Most files are in order
+// already. The others are sorted in pieces that are then merged, so that a raised stop flag ends the
+// work within one piece or one merge rather than after all of it.
+bool SortByFrame(std::deque<AutomationEvent>& events, StopFlag stop) {
+  const auto earlier = [](const AutomationEvent& a, const AutomationEvent& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
+  };
+  if (std::is_sorted(events.begin(), events.end(), earlier))
+    return true;
+  constexpr size_t kPiece = 1 << 16;
+  const size_t count = events.size();
+  const auto at = [&](size_t index) { return events.begin() + std::ptrdiff_t(std::min(index, count)); };
+  for (size_t begin = 0; begin < count; begin += kPiece) {
+    if (Raised(stop))
+      return false;
+    std::sort(at(begin), at(begin + kPiece), earlier);
+  }
+  for (size_t width = kPiece; width < count; width *= 2) {
+    for (size_t begin = 0; begin + width < count; begin += 2 * width) {
+      if (Raised(stop))
+        return false;
+      std::inplace_merge(at(begin), at(begin + width), at(begin + 2 * width), earlier);
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 ParameterLookup InstanceLookup(const Instance& instance) {
@@ -202,12 +229,10 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
     error = "reading failed after line " + std::to_string(number);
     return false;
   }
-  // Sorted by frame, then by line, which keeps the file's order at each frame; most files are in order.
-  const auto earlier = [](const AutomationEvent& a, const AutomationEvent& b) {
-    return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
-  };
-  if (!std::is_sorted(mEvents.begin(), mEvents.end(), earlier))
-    std::sort(mEvents.begin(), mEvents.end(), earlier);
+  if (!SortByFrame(mEvents, stop)) {
+    error = "interrupted";
+    return false;
+  }
   return true;
 }
 

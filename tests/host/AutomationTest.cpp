@@ -56,6 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {{10, "Output", "2"}, {10, "Bypass", "0"}, {900, "Output", "1"}, {900, "Output", "3"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AutomationParse, SortsAFileFarOutOfOrderByFrameAndKeepsTheFileOrderAtEachFrame) {
+  // Frames falling and rising again over more events than one sorted piece holds, each frame given
+  // twice with the line in its value.
+  std::string text;
+  const int64_t lines = 300'000;
+  for (int64_t line = 1; line <= lines; ++line)
+    text += std::to_string((line * 7919) % 100'000) + " Output " + std::to_string(line) + "\n";
+  AutomationFile file;
+  std::string error;
+  ASSERT_TRUE(Parse(file, text, error)) << error;
+  ASSERT_EQ(file.Events().size(), size_t(lines));
+  for (size_t i = 1; i < file.Events().size(); ++i) {
+    const AutomationEvent& a = file.Events()[i - 1];
+    const AutomationEvent& b = file.Events()[i];
+    ASSERT_TRUE(a.frame < b.frame || (a.frame == b.frame && a.line < b.line)) << i;
+    ASSERT_EQ(std::to_string(b.line), file.Value(b)) << i;
+  }
+}
+
 // A line the reader cannot hold, as a file with no line feed (a device of zeros, say) gives.
 const std::string kLongLine = "0 Output 1\n0 Output " + std::string(2 << 20, '1');
 
