@@ -1,6 +1,11 @@
-// Parameter values through velmo-host and the module file: each value is taken as written or refused
-// with what the parameter takes, on the command line and in automation files alike, and describe
-// shows the units and texts that decide it.
+// Parameters through velmo-host and the module file: each value is taken as written or refused with
+// what the parameter takes, on the command line and in automation files alike; describe shows the
+// units and texts that decide it; and Ctrl-C ends the reading of an automation file at once.
+#include <sys/stat.h>
+
+#include <csignal>
+#include <thread>
+
 #include "E2ESupport.h"
 
 namespace {
@@ -95,6 +100,54 @@ TEST_F(HostTest, DescribeShowsEachParametersUnitAndTheTextsOfTheSteppedOnes) {
        {"\"unit\": \"dB\", \"texts\": []", "\"unit\": \"\", \"texts\": [\"off\", \"on\"]",
         "\"unit\": \"\", \"texts\": [\"0\", \"1\", \"2\"]"})
     EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment << "\n" << json.out;
+}
+
+// The automation file is a pipe that never ends, as a generator behind -a <(...) gives: only the
+// interruption can end its reading.
+TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
+  const std::string fifo = Path("automation.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo});
+  ASSERT_GT(process.Pid(), 0);
+
+  // Without blocking, so that a host that never opens the pipe fails the test instead of hanging it.
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(fd, 0) << "velmo-host never opened the automation file";
+  std::string lines;
+  for (int i = 0; i < 4096; ++i)
+    lines += std::to_string(i) + " Output -3\n";
+  size_t written = 0;
+  bool interrupted = false, closed = false;
+  // A host that went on reading after the interruption would take all of this.
+  const size_t limit = 72u << 20;
+  for (int waits = 0; !closed && written < limit && waits < 10000;) {
+    if (!interrupted && written > (8u << 20)) {
+      kill(process.Pid(), SIGINT); // well past the first megabyte the parser reads at a time
+      interrupted = true;
+    }
+    const ssize_t n = write(fd, lines.data(), lines.size());
+    if (n > 0) {
+      written += size_t(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++waits;
+    } else {
+      closed = true; // the host closed its end
+    }
+  }
+  close(fd);
+  std::signal(SIGPIPE, previous);
+  const HostRun run = process.Wait();
+  EXPECT_TRUE(interrupted && closed) << written << " bytes written";
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_EQ(run.err, "velmo-host render: interrupted\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
 }
 
 } // namespace
