@@ -138,8 +138,8 @@ bool SortByFrame(std::deque<AutomationEvent>& events, StopFlag stop) {
 
 ParameterLookup InstanceLookup(const Instance& instance) {
   return {
-      [&instance, parameters = instance.Parameters()](const std::string& name, ParameterInfo& found,
-                                                      std::string& error) {
+      [parameters = instance.Parameters()](const std::string& name, ParameterInfo& found,
+                                           std::string& error) {
         const auto parameter = FindParameter(parameters, name);
         if (!parameter) {
           error = UnknownParameterMessage(parameters, name);
