@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "CompilerDevices.h"
@@ -102,4 +103,18 @@ VELMO_ALWAYS_INLINE void ForEachStageAt(F& f, StageList<Stages...>, std::index_s
 // f.template operator()<Stage, kPosition>() for every section stage in chain order, kPosition 0 to 5.
 template <typename F> VELMO_ALWAYS_INLINE void ForEachSectionStage(F&& f) {
   ForEachStageAt(f, SectionChain{}, std::make_index_sequence<kSectionStages>{});
+}
+
+template <typename F, typename... Stages, std::size_t... Positions>
+VELMO_ALWAYS_INLINE void ForEachStageFromLastAt(F& f, StageList<Stages...>,
+                                                std::index_sequence<Positions...>) {
+  constexpr int kLast = sizeof...(Stages) - 1;
+  (f.template operator()<std::tuple_element_t<kLast - Positions, std::tuple<Stages...>>,
+                         kLast - static_cast<int>(Positions)>(),
+   ...);
+}
+
+// The same, from the last stage back to the first.
+template <typename F> VELMO_ALWAYS_INLINE void ForEachSectionStageFromLast(F&& f) {
+  ForEachStageFromLastAt(f, SectionChain{}, std::make_index_sequence<kSectionStages>{});
 }

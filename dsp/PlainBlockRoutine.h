@@ -3,6 +3,11 @@
 // two, settings that change within a block included); this one is the reference, not the one the plug-in
 // runs.
 //
+// The chain, file by file: SignalPathSettings.h (what the routine reads), SignalPathState.h (what it
+// keeps), this file (the routine), SmootherAndSaturation.h (the smoothers and Saturate), HalfBandFilter.h
+// (the 2x path's filters), ChainStages.h (the six section stages in chain order and the kernels both forms
+// share), FirstOrderSections.h and SecondOrderSections.h (the families), FilterSection.h (the recurrences).
+//
 // Settings is any type with SignalPathSettings' field names whose fields offer load(std::memory_order).
 // Within a block each field is read only at the points named below, in this order:
 //   the three pot targets at their smoother steps of the refresh (8, 16 and 16 reads);

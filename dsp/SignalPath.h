@@ -4,12 +4,15 @@
 // first. What this one does differently, and why:
 // - Left and right run side by side in the lanes of a DoublePair, each lane the scalar sequence.
 // - The section stages run as a pipeline: in iteration t the stage at chain position p takes frame
-//   t - LagOf(p), so the stages of neighbouring frames overlap and the frame time is bound by one
-//   section's own recurrence rather than by the whole chain.
+//   t - LagOf(p), and the output stage takes High Cut's frame as it leaves. Within an iteration the stages
+//   run from High Cut back to Low Cut, each on an older frame than the one before it, so their work
+//   overlaps and the frame time is bound by one section's own recurrence rather than by the whole chain.
 // - The saturation stage runs ahead over runs of kRun frames, so that its library calls follow one
 //   another with no section stage between them.
 // - The half-band filters run as appended delay lines kept across blocks (HalfBandPair), and the refresh
 //   skips a section whose rate and pot are those of its last refresh (it would write the same values).
+// Every stage still takes its frames in order, so each field is read in the plain form's order; only
+// reads of different fields interleave differently, and nothing depends on the order between fields.
 #pragma once
 
 #include <algorithm>
@@ -33,7 +36,7 @@ inline constexpr int32_t kLag = 3;
 constexpr int32_t LagOf(int position) {
   return kLag * (position + 1);
 }
-inline constexpr int32_t kDepth = pipeline::LagOf(kSectionStages - 1);
+inline constexpr int32_t kDepth = LagOf(kSectionStages - 1);
 } // namespace pipeline
 
 class SignalPath : public SignalPathState {
@@ -105,11 +108,11 @@ private:
   };
   RunBuffers runBuffers;
 
-  // Entering a new run: the stage at position p next takes frame r - LagOf(p), reading the inputs
-  // of the two frames before it and its own two past outputs, so its rows keep their slots from frame r -
-  // pipeline::LagOf(p) - 2 on. Its input row is already the old run's up to the last frame that its feeder
-  // (the stage before it, or the saturation stage at lag 0) wrote there, frame r - LagOf(p - 1) -
-  // 1; its output row up to the frame before the one it takes.
+  // Entering a new run that starts at frame r: the stage at position p next takes frame r - LagOf(p) and
+  // reads the inputs and its own outputs of the two frames before that one, so both its rows keep their
+  // slots from frame r - LagOf(p) - 2 on. Its input row holds the old run's frames up to the last one its
+  // feeder wrote (the stage before it at lag LagOf(p - 1), or the saturation stage, which is done with the
+  // whole old run), its output row those up to the frame before the one it takes next.
   void CarryOverRun() {
     for (int p = 0; p < kSectionStages; ++p) {
       const int32_t from = kRunHistory - pipeline::LagOf(p) - 2;
@@ -268,21 +271,17 @@ template <typename Settings>
 void SignalPath::SaturateFrames(const Settings& settings, const double* inL, const double* inR, int32_t from,
                                 int32_t end, int32_t firstFactor, DoublePair* results, double& guard,
                                 bool& linesInUse) {
-  int32_t n = firstFactor;
-  for (int32_t i = from;;) {
+  for (int32_t i = from; i < end; ++i) {
     guard = -guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
     DoublePair& result = results[i - from];
+    int32_t n = i == from ? firstFactor : settings.oversamplingFactor.load(kSettingsLoad);
     if (n == 0) {
       result = x + SaturatePair(x);
-    } else {
-      const DoublePair kept = SaturateOversampled(settings, x, n, linesInUse);
-      result = n == 0 ? x + SaturatePair(x) : kept;
+      continue;
     }
-    if (++i == end) {
-      break;
-    }
-    n = settings.oversamplingFactor.load(kSettingsLoad);
+    const DoublePair kept = SaturateOversampled(settings, x, n, linesInUse);
+    result = n == 0 ? x + SaturatePair(x) : kept;
   }
 }
 
@@ -322,8 +321,7 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
     // from one kept pointer per field.
     const Settings* cfg = &settings;
     VELMO_KEEP_IN_REGISTER(cfg);
-    DoublePair chainOutput{};
-    ForEachSectionStage([&]<typename Stage, int kPosition>() VELMO_LAMBDA_ALWAYS_INLINE {
+    ForEachSectionStageFromLast([&]<typename Stage, int kPosition>() VELMO_LAMBDA_ALWAYS_INLINE {
       constexpr int32_t lag = pipeline::LagOf(kPosition);
       if (!(kEveryStage || (t - lag >= 0 && t - lag < nFrames))) {
         return;
@@ -333,32 +331,28 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
                                                                     &buffers.output[kPosition][slot - lag]);
       if constexpr (kPosition + 1 < kSectionStages) {
         buffers.input[kPosition + 1][slot - lag] = y;
+        return;
+      }
+      // The output stage takes the last section stage's frame.
+      const int32_t i = t - lag;
+      outputGuard = -outputGuard;
+      // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
+      // non-finite through the output gain.
+      if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
+        outL[i] = inL[i];
+        outR[i] = inR[i];
+        nonFinite = nonFinite + (y - y);
       } else {
-        chainOutput = y;
+        // The left output takes the first of the frame's two output-gain steps, the right one the second.
+        const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+        const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+        const DoublePair o = OutputSample(y, outputGuard, DoublePair{gL, gR});
+        outL[i] = o[0];
+        outR[i] = o[1];
+        // The output gain can also overflow a finite chain value that is already absurdly large.
+        nonFinite = nonFinite + (o - o);
       }
     });
-    if (!(kEveryStage || (t - kDepth >= 0 && t - kDepth < nFrames))) {
-      return;
-    }
-    // The output stage.
-    const int32_t i = t - kDepth;
-    outputGuard = -outputGuard;
-    // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
-    // non-finite through the output gain.
-    if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
-      outL[i] = inL[i];
-      outR[i] = inR[i];
-      nonFinite = nonFinite + (chainOutput - chainOutput);
-    } else {
-      // The left output takes the first of the frame's two output-gain steps, the right one the second.
-      const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-      const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-      const DoublePair o = OutputSample(chainOutput, outputGuard, DoublePair{gL, gR});
-      outL[i] = o[0];
-      outR[i] = o[1];
-      // The output gain can also overflow a finite chain value that is already absurdly large.
-      nonFinite = nonFinite + (o - o);
-    }
   };
   for (; runStart < nFrames; runStart += kRun) {
     const int32_t end = std::min(runStart + kRun, nFrames);
@@ -370,11 +364,7 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
     // the frame's slot.
     int32_t i = runStart;
     int32_t factor = 0;
-    for (; i < end; ++i) {
-      factor = settings.oversamplingFactor.load(kSettingsLoad);
-      if (factor != 0) {
-        break;
-      }
+    for (; i < end && (factor = settings.oversamplingFactor.load(kSettingsLoad)) == 0; ++i) {
       guard = -guard;
       DoublePair& x = saturated[kRunHistory + i - runStart];
       x[0] = inL[i] + guard;

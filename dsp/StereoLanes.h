@@ -14,9 +14,3 @@ inline DoublePair Both(double v) {
 inline bool BothLanes(MaskPair m) {
   return (m[0] & m[1]) != 0;
 }
-
-// True when neither lane is NaN or an infinity.
-inline bool BothFinite(DoublePair v) {
-  const DoublePair zero = v - v; // 0 for a finite lane, NaN otherwise
-  return BothLanes(zero == Both(0.0));
-}
