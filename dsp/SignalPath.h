@@ -313,14 +313,36 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
   DoublePair* const saturated = buffers.input[0];
   int32_t runStart = 0;
 
+  // The output stage of frame i, y the High Cut stage's output.
+  auto outputStage = [&](const Settings* cfg, int32_t i, DoublePair y) VELMO_LAMBDA_ALWAYS_INLINE {
+    outputGuard = -outputGuard;
+    // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
+    // non-finite through the output gain.
+    if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
+      outL[i] = inL[i];
+      outR[i] = inR[i];
+      nonFinite = nonFinite + (y - y);
+    } else {
+      // The left output takes the first of the frame's two output-gain steps, the right one the second.
+      const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+      const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+      const DoublePair o = OutputSample(y, outputGuard, DoublePair{gL, gR});
+      outL[i] = o[0];
+      outR[i] = o[1];
+      // The output gain can also overflow a finite chain value that is already absurdly large.
+      nonFinite = nonFinite + (o - o);
+    }
+  };
   // One pipeline iteration. kEveryStage: t is far enough from both ends of the block that every stage
-  // has a frame. Every stage takes its frames in order and reads its setting once per frame.
+  // has a frame.
   auto iteration = [&]<bool kEveryStage>(int32_t t) VELMO_LAMBDA_ALWAYS_INLINE {
     const int32_t slot = kRunHistory + t - runStart;
     // The settings' address is held in a register, so that the fields are addressed from it instead of
     // from one kept pointer per field.
     const Settings* cfg = &settings;
     VELMO_KEEP_IN_REGISTER(cfg);
+    // Each stage takes its frame's input and hands its output on, the last one to the output stage.
+    DoublePair chainOutput{};
     ForEachSectionStageFromLast([&]<typename Stage, int kPosition>() VELMO_LAMBDA_ALWAYS_INLINE {
       constexpr int32_t lag = pipeline::LagOf(kPosition);
       if (!(kEveryStage || (t - lag >= 0 && t - lag < nFrames))) {
@@ -331,28 +353,13 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
                                                                     &buffers.output[kPosition][slot - lag]);
       if constexpr (kPosition + 1 < kSectionStages) {
         buffers.input[kPosition + 1][slot - lag] = y;
-        return;
-      }
-      // The output stage takes the last section stage's frame.
-      const int32_t i = t - lag;
-      outputGuard = -outputGuard;
-      // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
-      // non-finite through the output gain.
-      if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
-        outL[i] = inL[i];
-        outR[i] = inR[i];
-        nonFinite = nonFinite + (y - y);
       } else {
-        // The left output takes the first of the frame's two output-gain steps, the right one the second.
-        const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-        const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-        const DoublePair o = OutputSample(y, outputGuard, DoublePair{gL, gR});
-        outL[i] = o[0];
-        outR[i] = o[1];
-        // The output gain can also overflow a finite chain value that is already absurdly large.
-        nonFinite = nonFinite + (o - o);
+        chainOutput = y;
       }
     });
+    if (kEveryStage || (t - kDepth >= 0 && t - kDepth < nFrames)) {
+      outputStage(cfg, t - kDepth, chainOutput);
+    }
   };
   for (; runStart < nFrames; runStart += kRun) {
     const int32_t end = std::min(runStart + kRun, nFrames);
