@@ -14,6 +14,11 @@
 // ---- Kernels ------------------------------------------------------------------------------------------
 // T is double, or a DoublePair when left and right run side by side.
 
+// The saturation stage's output: its input plus S of it (the stage has gain 1).
+inline double Saturated(double u) {
+  return u + Saturate(u);
+}
+
 // Zero stuffing halves the level of the 2x path; the up filter's output is doubled to restore it.
 template <typename T> T RestoreStuffedLevel(T upFiltered) {
   return 2.0 * upFiltered;

@@ -100,7 +100,7 @@ inline StereoSample GuardedInput(SignalPathState& state, const double* const* in
 // filter. Returns the down filter's output.
 inline double OversampledPhase(HalfBandFilter& up, HalfBandFilter& down, double stuffed) {
   const double u = RestoreStuffedLevel(up.ProcessSample(stuffed));
-  return down.ProcessSample(u + Saturate(u));
+  return down.ProcessSample(Saturated(u));
 }
 
 // Step 3 and 4: the saturation stage, u + S(u), at the sample rate while the factor is 0, else through
@@ -120,7 +120,7 @@ StereoSample SaturationStage(SignalPathState& state, const Settings& settings, S
     }
   }
   if (n == 0) {
-    return {x.left + Saturate(x.left), x.right + Saturate(x.right)};
+    return {Saturated(x.left), Saturated(x.right)};
   }
   return kept;
 }

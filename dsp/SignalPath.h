@@ -134,9 +134,9 @@ private:
   };
 };
 
-// The stage's own saturation, u + S(u), is added by the caller; this is S on each lane.
-inline DoublePair SaturatePair(DoublePair u) {
-  return DoublePair{Saturate(u[0]), Saturate(u[1])};
+// Saturated on each lane.
+inline DoublePair Saturated(DoublePair u) {
+  return u + DoublePair{Saturate(u[0]), Saturate(u[1])};
 }
 
 template <typename Settings> void SignalPath::Refresh(const Settings& settings, double sampleRate) {
@@ -240,15 +240,15 @@ VELMO_ALWAYS_INLINE DoublePair SignalPath::SaturateOversampled(const Settings& s
     if (n > 1) {
       upLines.PushTracked(Both(0.0));
       const DoublePair u1 = RestoreStuffedLevel(upLines.Output());
-      const DoublePair d0 = u0 + SaturatePair(u0);
-      const DoublePair d1 = u1 + SaturatePair(u1);
+      const DoublePair d0 = Saturated(u0);
+      const DoublePair d1 = Saturated(u1);
       downLines.Push(d0);
       kept = downLines.Output();
       downLines.Push(d1);
       n = settings.oversamplingFactor.load(kSettingsLoad);
       j = 2;
     } else {
-      downLines.Push(u0 + SaturatePair(u0));
+      downLines.Push(Saturated(u0));
       kept = downLines.Output();
     }
   }
@@ -256,7 +256,7 @@ VELMO_ALWAYS_INLINE DoublePair SignalPath::SaturateOversampled(const Settings& s
     useLines();
     upLines.PushTracked(j == 0 ? x : Both(0.0));
     const DoublePair u = RestoreStuffedLevel(upLines.Output());
-    downLines.Push(u + SaturatePair(u));
+    downLines.Push(Saturated(u));
     if (j == 0) {
       kept = downLines.Output();
     }
@@ -277,11 +277,11 @@ void SignalPath::SaturateFrames(const Settings& settings, const double* inL, con
     DoublePair& result = results[i - from];
     int32_t n = i == from ? firstFactor : settings.oversamplingFactor.load(kSettingsLoad);
     if (n == 0) {
-      result = x + SaturatePair(x);
+      result = Saturated(x);
       continue;
     }
     const DoublePair kept = SaturateOversampled(settings, x, n, linesInUse);
-    result = n == 0 ? x + SaturatePair(x) : kept;
+    result = n == 0 ? Saturated(x) : kept;
   }
 }
 
@@ -342,7 +342,6 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
     const Settings* cfg = &settings;
     VELMO_KEEP_IN_REGISTER(cfg);
     // Each stage takes its frame's input and hands its output on, the last one to the output stage.
-    DoublePair chainOutput{};
     ForEachSectionStageFromLast([&]<typename Stage, int kPosition>() VELMO_LAMBDA_ALWAYS_INLINE {
       constexpr int32_t lag = pipeline::LagOf(kPosition);
       if (!(kEveryStage || (t - lag >= 0 && t - lag < nFrames))) {
@@ -354,12 +353,9 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
       if constexpr (kPosition + 1 < kSectionStages) {
         buffers.input[kPosition + 1][slot - lag] = y;
       } else {
-        chainOutput = y;
+        outputStage(cfg, t - lag, y);
       }
     });
-    if (kEveryStage || (t - kDepth >= 0 && t - kDepth < nFrames)) {
-      outputStage(cfg, t - kDepth, chainOutput);
-    }
   };
   for (; runStart < nFrames; runStart += kRun) {
     const int32_t end = std::min(runStart + kRun, nFrames);
@@ -367,8 +363,8 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
       CarryOverRun();
     }
     // 1x frames first, each reading the factor; the first frame that reads another one goes the general
-    // way below with the value it read. Each lane's saturation is a plain call, its argument and result in
-    // the frame's slot.
+    // way below with the value it read. Saturated lane by lane, each call's argument and result in the
+    // frame's slot.
     int32_t i = runStart;
     int32_t factor = 0;
     for (; i < end && (factor = settings.oversamplingFactor.load(kSettingsLoad)) == 0; ++i) {
