@@ -22,6 +22,8 @@
 #define VELMO_NOINLINE [[gnu::noinline]]
 #define VELMO_ALIGN_FUNCTION(bytes) [[gnu::aligned(bytes)]]
 #define VELMO_PRAGMA(text) _Pragma(#text)
+// Speed only: a condition that seldom holds (GCC lays this out better than [[unlikely]]).
+#define VELMO_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
 #define VELMO_UNROLL(count) VELMO_PRAGMA(GCC unroll count)
 // Speed only: the value passes through an empty asm, so the optimiser must hold it in a register
 // (KEEP_IN_REGISTER) or cannot see what it is afterwards (FORGET_VALUE).
@@ -47,6 +49,7 @@ VELMO_ALWAYS_INLINE DoublePair SecondLanes(DoublePair a, DoublePair b) {
 #define VELMO_LAMBDA_ALWAYS_INLINE
 #define VELMO_NOINLINE
 #define VELMO_ALIGN_FUNCTION(bytes)
+#define VELMO_UNLIKELY(condition) static_cast<bool>(condition)
 #define VELMO_UNROLL(count)
 #define VELMO_KEEP_IN_REGISTER(value) static_cast<void>(value)
 #define VELMO_FORGET_VALUE(value) static_cast<void>(value)

@@ -21,7 +21,7 @@ public:
   // One frame through the member that `key`, the setting's value, selects; stores the section output at
   // out[0] and returns it with the family's makeup gain.
   VELMO_ALWAYS_INLINE DoublePair ProcessSample(Family& family, int32_t key, DoublePair* in, DoublePair* out) {
-    if (key != currentKey) [[unlikely]] {
+    if (VELMO_UNLIKELY(key != currentKey)) {
       Select(family, key, in, out);
     }
     if constexpr (kStepZeroPasses) {

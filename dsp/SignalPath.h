@@ -271,17 +271,21 @@ template <typename Settings>
 void SignalPath::SaturateFrames(const Settings& settings, const double* inL, const double* inR, int32_t from,
                                 int32_t end, int32_t firstFactor, DoublePair* results, double& guard,
                                 bool& linesInUse) {
-  for (int32_t i = from; i < end; ++i) {
+  int32_t n = firstFactor;
+  for (int32_t i = from;;) {
     guard = -guard;
     const DoublePair x = {inL[i] + guard, inR[i] + guard};
     DoublePair& result = results[i - from];
-    int32_t n = i == from ? firstFactor : settings.oversamplingFactor.load(kSettingsLoad);
     if (n == 0) {
       result = Saturated(x);
-      continue;
+    } else {
+      const DoublePair kept = SaturateOversampled(settings, x, n, linesInUse);
+      result = n == 0 ? Saturated(x) : kept;
     }
-    const DoublePair kept = SaturateOversampled(settings, x, n, linesInUse);
-    result = n == 0 ? Saturated(x) : kept;
+    if (++i == end) {
+      break;
+    }
+    n = settings.oversamplingFactor.load(kSettingsLoad);
   }
 }
 
@@ -313,26 +317,6 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
   DoublePair* const saturated = buffers.input[0];
   int32_t runStart = 0;
 
-  // The output stage of frame i, y the High Cut stage's output.
-  auto outputStage = [&](const Settings* cfg, int32_t i, DoublePair y) VELMO_LAMBDA_ALWAYS_INLINE {
-    outputGuard = -outputGuard;
-    // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
-    // non-finite through the output gain.
-    if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
-      outL[i] = inL[i];
-      outR[i] = inR[i];
-      nonFinite = nonFinite + (y - y);
-    } else {
-      // The left output takes the first of the frame's two output-gain steps, the right one the second.
-      const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-      const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
-      const DoublePair o = OutputSample(y, outputGuard, DoublePair{gL, gR});
-      outL[i] = o[0];
-      outR[i] = o[1];
-      // The output gain can also overflow a finite chain value that is already absurdly large.
-      nonFinite = nonFinite + (o - o);
-    }
-  };
   // One pipeline iteration. kEveryStage: t is far enough from both ends of the block that every stage
   // has a frame.
   auto iteration = [&]<bool kEveryStage>(int32_t t) VELMO_LAMBDA_ALWAYS_INLINE {
@@ -341,6 +325,26 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
     // from one kept pointer per field.
     const Settings* cfg = &settings;
     VELMO_KEEP_IN_REGISTER(cfg);
+    // The output stage of frame i, y the High Cut stage's output.
+    auto outputStage = [&](int32_t i, DoublePair y) VELMO_LAMBDA_ALWAYS_INLINE {
+      outputGuard = -outputGuard;
+      // A non-finite value anywhere in a channel's chain reaches its end in the same frame, and stays
+      // non-finite through the output gain.
+      if (cfg->processingEnabled.load(kSettingsLoad) == 0) {
+        outL[i] = inL[i];
+        outR[i] = inR[i];
+        nonFinite = nonFinite + (y - y);
+      } else {
+        // The left output takes the first of the frame's two output-gain steps, the right one the second.
+        const double gL = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+        const double gR = outputGain.Step(cfg->outputGainTarget.load(kSettingsLoad));
+        const DoublePair o = OutputSample(y, outputGuard, DoublePair{gL, gR});
+        outL[i] = o[0];
+        outR[i] = o[1];
+        // The output gain can also overflow a finite chain value that is already absurdly large.
+        nonFinite = nonFinite + (o - o);
+      }
+    };
     // Each stage takes its frame's input and hands its output on, the last one to the output stage.
     ForEachSectionStageFromLast([&]<typename Stage, int kPosition>() VELMO_LAMBDA_ALWAYS_INLINE {
       constexpr int32_t lag = pipeline::LagOf(kPosition);
@@ -353,7 +357,7 @@ int32_t SignalPath::ProcessAudioBlock(const Settings& settings, const double* co
       if constexpr (kPosition + 1 < kSectionStages) {
         buffers.input[kPosition + 1][slot - lag] = y;
       } else {
-        outputStage(cfg, t - lag, y);
+        outputStage(t - lag, y);
       }
     });
   };
