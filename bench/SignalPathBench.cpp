@@ -1,7 +1,8 @@
 // The block routine at 48000 Hz, stereo noise in, blocks of 32 and 512 frames, oversampling off and on,
 // beside its floor: the Saturate calls alone that the same frames need (2 per frame at 1x, 4 at 2x), fed
-// the very values the chain saturates. Then 20 s of silence after noise, with a check that no state of the
-// chain has become subnormal. The summary at the end gives the ratios and the real-time instance counts.
+// the very values the chain saturates, and beside the plain form of the block routine. Then 20 s of silence
+// after noise, with a check that no state of the chain has become subnormal. The summary at the end gives the
+// ratios and the real-time instance counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainBlockRoutine.h"
 #include "SignalPath.h"
 
 namespace {
@@ -226,8 +228,9 @@ BENCHMARK(BM_ChainSilenceAfterNoise)->ArgName("oversampling")->Arg(0)->Arg(1)->I
 // Saturate calls alone, ...), and each case keeps its fastest sample.
 
 using Clock = std::chrono::steady_clock;
+constexpr int kSampleFrames = 512;
 
-struct ChainCase {
+template <typename Path> struct ChainCase {
   ChainCase(int block, bool oversampling) : block(block) {
     Configure(settings, oversampling);
     path.OnProcessingReset(settings);
@@ -247,34 +250,35 @@ struct ChainCase {
     }
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kSampleFrames;
   }
-  static constexpr int kSampleFrames = 512;
   int block;
   int begin = 0;
   SignalPathSettings settings;
-  SignalPath path;
+  Path path;
   std::vector<double> outL, outR;
 };
 
 double FloorSample(const SaturationArguments& args, int& begin) {
   const Clock::time_point start = Clock::now();
   const double* u = args.values.data() + static_cast<size_t>(begin) * args.callsPerFrame;
-  for (int i = 0; i < ChainCase::kSampleFrames * args.callsPerFrame; ++i) {
+  for (int i = 0; i < kSampleFrames * args.callsPerFrame; ++i) {
     benchmark::DoNotOptimize(u[i] + Saturate(u[i]));
   }
-  begin = begin + ChainCase::kSampleFrames < kSignalFrames ? begin + ChainCase::kSampleFrames : 0;
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / ChainCase::kSampleFrames;
+  begin = begin + kSampleFrames < kSignalFrames ? begin + kSampleFrames : 0;
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kSampleFrames;
 }
 
 struct Figures {
-  double chain32 = INFINITY, chain512 = INFINITY, floor = INFINITY, silence = INFINITY;
+  double chain32 = INFINITY, chain512 = INFINITY, floor = INFINITY, silence = INFINITY, plain512 = INFINITY,
+         plainRatio = 0.0;
   int subnormals = 0;
 };
 
 Figures Measure(bool oversampling, int rounds) {
   Figures fig;
-  ChainCase short32(32, oversampling);
-  ChainCase long512(512, oversampling);
-  ChainCase quiet(512, oversampling);
+  ChainCase<SignalPath> short32(32, oversampling);
+  ChainCase<SignalPath> long512(512, oversampling);
+  ChainCase<SignalPath> quiet(512, oversampling);
+  ChainCase<PlainSignalPath> plain512(512, oversampling);
   const SaturationArguments& args = Arguments(oversampling);
   int floorBegin = 0;
   // The silent instance hears one second of noise first, then only zeros: 20 s of them over the rounds.
@@ -288,6 +292,14 @@ Figures Measure(bool oversampling, int rounds) {
     fig.floor = std::min(fig.floor, FloorSample(args, floorBegin));
     fig.silence = std::min(fig.silence, quiet.Sample(zeros.data(), zeros.data(), false));
   }
+  // The plain form on its own afterwards, so that it leaves the figures above as they were; against a floor
+  // of its own taken in the same rounds.
+  double plainFloor = INFINITY;
+  for (int round = 0; round < rounds / 8; ++round) {
+    fig.plain512 = std::min(fig.plain512, plain512.Sample(NoiseL().data(), NoiseR().data()));
+    plainFloor = std::min(plainFloor, FloorSample(args, floorBegin));
+  }
+  fig.plainRatio = fig.plain512 / plainFloor;
   fig.subnormals = CountSubnormals(quiet.path);
   for (double v : quiet.outL) {
     fig.subnormals += std::fpclassify(v) == FP_SUBNORMAL;
@@ -322,8 +334,10 @@ int main(int argc, char** argv) {
   std::printf("%-34s %12.1f %12.1f\n", "chain, 32-frame blocks", off.chain32, on.chain32);
   std::printf("%-34s %12.1f %12.1f\n", "floor (Saturate calls alone)", off.floor, on.floor);
   std::printf("%-34s %12.1f %12.1f\n", "chain, silence after noise", off.silence, on.silence);
+  std::printf("%-34s %12.1f %12.1f\n", "plain form, 512-frame blocks", off.plain512, on.plain512);
   std::printf("%-34s %12.3f %12.3f %12s\n", "chain / floor, 512", off.chain512 / off.floor,
               on.chain512 / on.floor, "1.15 / 1.40");
+  std::printf("%-34s %12.3f %12.3f\n", "plain form / floor, 512", off.plainRatio, on.plainRatio);
   std::printf("%-34s %12.3f %12.3f %12.2f\n", "chain 32 / chain 512", off.chain32 / off.chain512,
               on.chain32 / on.chain512, 1.1);
   std::printf("%-34s %12.3f %12.3f %12.2f\n", "silence / noise, 512", off.silence / off.chain512,

@@ -52,10 +52,8 @@ DoublePair HalfBandPair::Store(HalfBandFilter& left, HalfBandFilter& right) cons
   for (; k + 1 < kHalfBandLength; k += 2) {
     const DoublePair a = Slot(k);
     const DoublePair b = Slot(k + 1);
-    const DoublePair l = __builtin_shufflevector(a, b, 0, 2);
-    const DoublePair r = __builtin_shufflevector(a, b, 1, 3);
-    __builtin_memcpy(&left.delayLine[k], &l, sizeof l);
-    __builtin_memcpy(&right.delayLine[k], &r, sizeof r);
+    StoreLanes(&left.delayLine[k], FirstLanes(a, b));
+    StoreLanes(&right.delayLine[k], SecondLanes(a, b));
     residue = residue + (a - a) + (b - b);
   }
   const DoublePair v = Slot(k);

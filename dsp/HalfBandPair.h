@@ -21,7 +21,7 @@ public:
   DoublePair Store(HalfBandFilter& left, HalfBandFilter& right) const;
 
   // One call of both filters up to its sum: the offset negated, input plus offset stored.
-  [[gnu::always_inline]] void Push(DoublePair in) {
+  VELMO_ALWAYS_INLINE void Push(DoublePair in) {
     offset = -offset;
     if (newest == kCapacity - 1) {
       Compact();
@@ -38,7 +38,7 @@ public:
 
   // Push for the up filters, which also follow the slots that zero stuffing fills: every other call
   // stores 0 plus the offset, the same value while the calls alternate. Only for a pair loaded zeroStuffed.
-  [[gnu::always_inline]] void PushTracked(DoublePair in) {
+  VELMO_ALWAYS_INLINE void PushTracked(DoublePair in) {
     Push(in);
     parity ^= 1;
     if (BothLanes(line[newest] == repeated[parity])) {
@@ -50,7 +50,7 @@ public:
   }
 
   // The output of the last pushed call.
-  [[gnu::always_inline]] DoublePair Output() {
+  VELMO_ALWAYS_INLINE DoublePair Output() {
     if (unsafeCalls > 0) {
       return HalfBandOrderedSum<DoublePair>([this](int k) { return Slot(k); }) - offset;
     }
@@ -65,7 +65,7 @@ public:
              offset;
     }
     DoublePair s = kHalfBandOddTaps[0] * (Slot(1) + Slot(kHalfBandLength - 2));
-#pragma GCC unroll 32
+    VELMO_UNROLL(32)
     for (int m = 1; m < kHalfBandCentre / 2; ++m) {
       const int j = 2 * m + 1;
       s = s + kHalfBandOddTaps[m] * (Slot(j) + Slot(kHalfBandLength - 1 - j));
@@ -78,9 +78,7 @@ private:
   static constexpr int kCapacity = 512;
 
   // Slot k of the filters' delay lines: the pair stored k calls ago.
-  DoublePair Slot(int k) const {
-    return line[newest - k];
-  }
+  DoublePair Slot(int k) const { return line[newest - k]; }
 
   // Below 2^1022 in magnitude, the sum of any two stored values is finite.
   static bool PairSumsStayFinite(DoublePair v) {

@@ -20,9 +20,8 @@ public:
 
   // One frame through the member that `key`, the setting's value, selects; stores the section output at
   // out[0] and returns it with the family's makeup gain.
-  [[gnu::always_inline]] DoublePair ProcessSample(Family& family, int32_t key, DoublePair* in,
-                                                  DoublePair* out) {
-    if (__builtin_expect(key != currentKey, 0)) {
+  VELMO_ALWAYS_INLINE DoublePair ProcessSample(Family& family, int32_t key, DoublePair* in, DoublePair* out) {
+    if (VELMO_UNLIKELY(key != currentKey)) {
       Select(family, key, in, out);
     }
     if constexpr (kStepZeroPasses) {
@@ -64,7 +63,7 @@ private:
 
   // Inline, so that the frame loop makes no call; it runs only when the selection changes. The slots
   // before the frame take the new member's past values; the frames they held have been processed.
-  [[gnu::always_inline]] void Select(Family& family, int32_t key, DoublePair* in, DoublePair* out) {
+  VELMO_ALWAYS_INLINE void Select(Family& family, int32_t key, DoublePair* in, DoublePair* out) {
     if (current != nullptr) {
       Unload(in, out);
     }

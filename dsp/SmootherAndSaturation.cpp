@@ -10,7 +10,7 @@ void ParamSmoother::UpdateCoefficient(double sampleRate) {
 
 // Aligned so that its speed, which the benchmark compares everything against, does not move with the
 // layout of the code around it.
-[[gnu::aligned(64)]] double Saturate(double u) {
+VELMO_ALIGN_FUNCTION(64) double Saturate(double u) {
   // Order fixed: it decides the last bit.
   const double u2 = u * u;
   const double u3 = u2 * u;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "CompilerDevices.h"
+
 // One-pole smoother: state := a * state + (1 - a) * target, a = exp(-2 pi / (0.01 * sample rate)).
 struct ParamSmoother {
   double a = 0.0;
@@ -18,7 +20,7 @@ struct ParamSmoother {
     if (std::fabs(state) < 0x1p-1022) [[unlikely]] {
       state = 0.0;
       // A real branch, not a select: the flush stays off the path from one step to the next.
-      asm volatile("" : "+g"(state));
+      VELMO_FORGET_VALUE(state);
     }
     return state;
   }
