@@ -1,9 +1,11 @@
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "AAX_CEffectGUI_IPLUG.h"
 #include "EditorTestSupport.h"
+#include "FakeHost.h"
 
 namespace editor_test {
 namespace {
@@ -92,6 +94,33 @@ TEST(EffectGUITest, TheHostsViewOpensFollowsResizesAndClosesTheEditor) {
   EXPECT_EQ(velmo->GetEditorHeight(), 217);
   EXPECT_EQ(velmo->GetEditorScale(), 2.0f);
   EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS) << "a closed view ignores the timer";
+  gui->Uninitialize();
+}
+
+// A restore while the view is open: the editor's own timer, run from the host's event loop, resizes
+// it and tells the host the new view size.
+TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  gui->TimerWakeup();
+
+  std::vector<uint8_t> chunk = test_host::SaveChunk(*velmo, AAX_FourCC("VEM1"));
+  ASSERT_EQ(chunk.size(), 116u);
+  const float scale = 1.25f;
+  std::memcpy(chunk.data() + 8, &scale, 4);
+  ASSERT_EQ(test_host::RestoreChunk(*velmo, AAX_FourCC("VEM1"), chunk), AAX_SUCCESS);
+  IGraphics* g = velmo->GetUI();
+  for (int i = 0; i < 1000 && g->GetDrawScale() != scale; ++i) {
+    gui->TimerWakeup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(g->GetDrawScale(), scale);
+  ASSERT_FALSE(container.requested.empty());
+  EXPECT_EQ(container.requested.back().horz, float(g->WindowWidth()));
+  EXPECT_EQ(container.requested.back().vert, float(g->WindowHeight()));
   gui->Uninitialize();
 }
 
