@@ -41,6 +41,7 @@ void IGEditorDelegate::CloseWindow() {
   ApplyPendingEditorSize();
   SetEditorSize(mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale());
   mEditorOpen.store(false, std::memory_order_release);
+  mGraphics->EndAllGestures();
   mGraphics->CloseWindow();
   delete mGraphics;
   mGraphics = nullptr;

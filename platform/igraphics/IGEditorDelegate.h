@@ -23,8 +23,8 @@ public:
   // height and scale are all non-zero, opens the window, lays it out and gives every control its
   // parameter's value. Returns the editor's window, or null when no graphics object was made.
   void* OpenWindow(void* parent) override;
-  // Takes a size a restore asked for, remembers the editor's width, height and scale, closes the
-  // window and deletes the graphics object.
+  // Takes a size a restore asked for, remembers the editor's width, height and scale, ends every
+  // gesture still open, closes the window and deletes the graphics object.
   void CloseWindow() override;
   // Any thread, lock-free.
   bool IsEditorOpen() const override { return mEditorOpen.load(std::memory_order_acquire); }

@@ -126,6 +126,14 @@ public:
   IControl* GetCapturedControl(int touchID = 0) const;
   virtual void SetMouseCursor(ECursor cursor) { (void)cursor; }
 
+  // ---- gestures ---------------------------------------------------------------------------------
+  // A control began or ended a gesture on its parameter; the graphics object keeps them in order.
+  void GestureBegan(IControl* control);
+  void GestureEnded(IControl* control);
+  // Lets go of every pointer and ends every open gesture, in the order they began, so that the host
+  // hears an end for every begin. The window closing and the graphics object going call it.
+  void EndAllGestures();
+
   // ---- timer and drawing -----------------------------------------------------------------------
   // One frame: runs the idle function (the editor's owner hands the host's queued values to the
   // controls there), the bubble's fades, and redraws what changed. The platform calls it FPS()
@@ -210,7 +218,8 @@ private:
   bool mLayoutOnResize = false;
   bool mEnableMouseOver = false;
   bool mEnableMultiTouch = false;
-  std::map<int, IControl*> mCaptured; // touch id -> the control that took its press
+  std::map<int, IControl*> mCaptured;   // touch id -> the control that took its press
+  std::vector<IControl*> mOpenGestures; // the controls whose gesture is open, the oldest first
   IControl* mMouseOver = nullptr;
   IRECT mDirtyArea;
   bool mDirty = true;
