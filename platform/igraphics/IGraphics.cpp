@@ -81,14 +81,6 @@ IGraphics::~IGraphics() {
   }
 }
 
-int IGraphics::WindowWidth() const {
-  return int(std::lround(mWidth * mDrawScale));
-}
-
-int IGraphics::WindowHeight() const {
-  return int(std::lround(mHeight * mDrawScale));
-}
-
 void IGraphics::Resize(int width, int height, float scale) {
   static const IEditorDelegate kNoLimits(0);
   const IEditorDelegate& d = mDelegate ? *mDelegate : kNoLimits;

@@ -3,6 +3,7 @@
 // drawing itself is the drawing layer's (IGraphicsNanoVG), the window the platform's (IGraphicsWin).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,9 +44,13 @@ public:
   float GetScreenScale() const { return mScreenScale; }
   // Device pixels per unscaled unit.
   float GetTotalScale() const { return mDrawScale * mScreenScale; }
-  // The window's size at the drawing scale, rounded to whole units.
-  int WindowWidth() const;
-  int WindowHeight() const;
+  // The one rounding rule for a size on screen: a size times a scale, to the nearest whole pixel,
+  // halves up. The window's size in the host's points, the drawing surface's size in device pixels
+  // and the view size reported to the host all follow it, so that none is a pixel off another.
+  static int ScaledSize(int size, float scale) { return int(std::lround(float(size) * scale)); }
+  // The window's size at the drawing scale, in the host's points.
+  int WindowWidth() const { return ScaledSize(mWidth, mDrawScale); }
+  int WindowHeight() const { return ScaledSize(mHeight, mDrawScale); }
   int FPS() const { return mFPS; }
   IRECT GetBounds() const { return {0.0f, 0.0f, float(mWidth), float(mHeight)}; }
 

@@ -1,5 +1,7 @@
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,37 @@ TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
   EXPECT_EQ(container.requested.back().horz, float(g->WindowWidth()));
   EXPECT_EQ(container.requested.back().vert, float(g->WindowHeight()));
   gui->Uninitialize();
+}
+
+// The host sizes its window from the view size in points, to the nearest device pixel; the editor
+// draws into a surface of its own. Through every scale in between, on screens of scale 1, 1.5 and 2,
+// the two are the same size, and the view size asked for is the one last told.
+TEST(EffectGUITest, TheHostsWindowAndTheDrawingSurfaceAgreeAtEveryScale) {
+  for (float screen : {1.0f, 1.5f, 2.0f}) {
+    VelmoPtr velmo = MakeVelmo();
+    std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+    ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+    OffscreenContainer container(screen);
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    IGraphics* g = velmo->GetUI();
+    std::vector<float> scales{1.53f};
+    for (int step = 0; step <= 150; ++step)
+      scales.push_back(0.5f + 0.01f * float(step));
+    for (float scale : scales) {
+      SCOPED_TRACE("screen " + std::to_string(screen) + ", scale " + std::to_string(scale));
+      g->Resize(789, 217, scale);
+      g->DrawAll();
+      ASSERT_FALSE(container.requested.empty());
+      const AAX_Point told = container.requested.back();
+      EXPECT_EQ(container.lastWidth, std::lround(told.horz * screen));
+      EXPECT_EQ(container.lastHeight, std::lround(told.vert * screen));
+      AAX_Point asked;
+      ASSERT_EQ(gui->GetViewSize(&asked), AAX_SUCCESS);
+      EXPECT_EQ(asked.horz, told.horz);
+      EXPECT_EQ(asked.vert, told.vert);
+    }
+    gui->Uninitialize();
+  }
 }
 
 } // namespace

@@ -99,8 +99,8 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
       scale = 1.0f;
     }
   }
-  size->horz = float(width) * scale;
-  size->vert = float(height) * scale;
+  size->horz = float(igraphics::IGraphics::ScaledSize(width, scale));
+  size->vert = float(igraphics::IGraphics::ScaledSize(height, scale));
   return AAX_SUCCESS;
 }
 

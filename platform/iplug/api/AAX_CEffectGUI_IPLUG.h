@@ -18,7 +18,7 @@ public:
   static AAX_IEffectGUI* Create();
 
   // The open editor's size, otherwise the size the instance remembers, otherwise the designed size,
-  // in the host's pixels (unscaled units times the scale).
+  // in the host's points (unscaled units times the scale, rounded as the editor's window is).
   AAX_Result GetViewSize(AAX_Point* size) const override;
   // The host's value reaches the editor's controls at the editor's next frame.
   AAX_Result ParameterUpdated(AAX_CParamID id) override;
