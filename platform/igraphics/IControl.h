@@ -92,7 +92,6 @@ public:
 
   // Ends the gesture the control began on its parameter, if one is open: the host hears the end.
   void EndGesture();
-  bool InGesture() const { return mInGesture; }
 
 protected:
   // The start of a gesture on the bound parameter, for the host; the graphics object keeps the

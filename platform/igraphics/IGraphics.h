@@ -27,7 +27,7 @@ public:
   IGraphics(IEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.0f);
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
-  // Deletes every control, the bubble and the corner resizer.
+  // Ends every open gesture, then deletes every control, the bubble and the corner resizer.
   virtual ~IGraphics();
 
   // ---- window --------------------------------------------------------------------------------
@@ -141,8 +141,8 @@ public:
 
   // ---- timer and drawing -----------------------------------------------------------------------
   // One frame: runs the idle function (the editor's owner hands the host's queued values to the
-  // controls there), the bubble's fades, and redraws what changed. The platform calls it FPS()
-  // times a second.
+  // controls there, and a size that a restore asked for), the bubble's fades, and redraws what
+  // changed. The platform calls it FPS() times a second.
   void OnTimer();
   void SetIdleFunc(std::function<void()> idle) { mIdleFunc = std::move(idle); }
   void SetControlDirty(IControl* control);
