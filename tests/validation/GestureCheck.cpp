@@ -80,7 +80,8 @@ struct Tally {
   int64_t presses = 0, drags = 0, wheels = 0, closedHeld = 0, releasedOpen = 0;
 };
 
-// One session: opens the view, makes a few random gestures, and ends it one of three ways.
+// One session: opens the view, makes a few random gestures, then closes the view or lets go of the
+// editor with the view still open.
 void RunSession(AAX_IEffectGUI& gui, AAX_IEffectParameters* effect, PointerView& view, Random& random,
                 Tally& tally) {
   gui.Initialize(effect);
