@@ -20,41 +20,36 @@ struct ParameterDefinition {
   std::array<const char*, 10> displayTexts;
 };
 
-inline constexpr std::array<const char*, 10> kNoTexts{};
-inline constexpr std::array<const char*, 10> kMidFrequencyTexts{".7kHz",  "1kHz",   "1.4kHz", "2kHz",
-                                                                "2.8kHz", "3.5kHz", "4.5kHz", "6kHz"};
+using DisplayTexts = std::array<const char*, 10>;
+inline constexpr DisplayTexts kNoTexts{};
+inline constexpr DisplayTexts kHighBoostTexts{"0dB",  "2dB",  "4dB",  "6dB", "8dB",
+                                              "10dB", "12dB", "14dB", "16dB"};
+inline constexpr DisplayTexts kHighCutTexts{"0dB", "-3dB", "-6dB"};
+inline constexpr DisplayTexts kLowCutTexts{"0dB@50Hz",  "-3dB@50Hz",  "-6dB@50Hz",
+                                           "-9dB@50Hz", "-12dB@50Hz", "-15dB@50Hz"};
+inline constexpr DisplayTexts kLowFrequencyTexts{"60Hz", "100Hz", "200Hz", "300Hz"};
+inline constexpr DisplayTexts kMidFrequencyTexts{".7kHz",  "1kHz",   "1.4kHz", "2kHz",
+                                                 "2.8kHz", "3.5kHz", "4.5kHz", "6kHz"};
+inline constexpr DisplayTexts kOversamplingTexts{"Oversampling Off", "Oversampling On"};
 
 // Index 0 is never defined: it stays the framework's blank parameter.
+// clang-format off
 inline constexpr std::array<ParameterDefinition, kNumParams - 1> kParameterTable{{
-    {kLowBoost, "Low Boost", false, 0, 15, 0, 0.1, "dB", kNoTexts},
-    {kMidBoost, "Mid Boost", false, 0, 15, 0, 0.1, "dB", kNoTexts},
-    {kMidCut, "Mid Cut", false, 0, 15, 0, 0.1, "dB", kNoTexts},
-    {kOutput, "Output", false, -15, 15, 0, 0.1, "dB", kNoTexts},
-    {kHighBoost,
-     "High Boost",
-     true,
-     0,
-     8,
-     0,
-     1,
-     "",
-     {"0dB", "2dB", "4dB", "6dB", "8dB", "10dB", "12dB", "14dB", "16dB"}},
-    {kHighCut, "High Cut", true, 0, 2, 0, 1, "", {"0dB", "-3dB", "-6dB"}},
-    {kLowCut,
-     "Low Cut",
-     true,
-     0,
-     5,
-     0,
-     1,
-     "",
-     {"0dB@50Hz", "-3dB@50Hz", "-6dB@50Hz", "-9dB@50Hz", "-12dB@50Hz", "-15dB@50Hz"}},
-    {kLowFrequency, "Low Frequency", true, 0, 3, 0, 1, "", {"60Hz", "100Hz", "200Hz", "300Hz"}},
-    {kMidBoostFrequency, "Mid Boost Frequency", true, 0, 7, 0, 1, "", kMidFrequencyTexts},
-    {kMidCutFrequency, "Mid Cut Frequency", true, 0, 7, 0, 1, "", kMidFrequencyTexts},
-    {kOversampling, "Oversampling", true, 0, 1, 0, 1, "", {"Oversampling Off", "Oversampling On"}},
-    {kBypass, "Bypass", true, 0, 1, 1, 1, "", kNoTexts},
+//   index               name                   isInt   min  max  default  step  label  display texts
+    {kLowBoost,          "Low Boost",           false,    0,  15,       0,  0.1, "dB",  kNoTexts},
+    {kMidBoost,          "Mid Boost",           false,    0,  15,       0,  0.1, "dB",  kNoTexts},
+    {kMidCut,            "Mid Cut",             false,    0,  15,       0,  0.1, "dB",  kNoTexts},
+    {kOutput,            "Output",              false,  -15,  15,       0,  0.1, "dB",  kNoTexts},
+    {kHighBoost,         "High Boost",          true,     0,   8,       0,    1, "",    kHighBoostTexts},
+    {kHighCut,           "High Cut",            true,     0,   2,       0,    1, "",    kHighCutTexts},
+    {kLowCut,            "Low Cut",             true,     0,   5,       0,    1, "",    kLowCutTexts},
+    {kLowFrequency,      "Low Frequency",       true,     0,   3,       0,    1, "",    kLowFrequencyTexts},
+    {kMidBoostFrequency, "Mid Boost Frequency", true,     0,   7,       0,    1, "",    kMidFrequencyTexts},
+    {kMidCutFrequency,   "Mid Cut Frequency",   true,     0,   7,       0,    1, "",    kMidFrequencyTexts},
+    {kOversampling,      "Oversampling",        true,     0,   1,       0,    1, "",    kOversamplingTexts},
+    {kBypass,            "Bypass",              true,     0,   1,       1,    1, "",    kNoTexts},
 }};
+// clang-format on
 
 // The order in which the constructor defines them: "Bypass" before "Oversampling".
 inline constexpr std::array<int, kNumParams - 1> kDefinitionOrder{

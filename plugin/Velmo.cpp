@@ -3,37 +3,65 @@
 #include <cmath>
 
 #include "Editor.h"
+#include "HalfBandFilter.h"
 #include "ParameterTable.h"
 #include "VelmoConfig.h"
 
 namespace {
 
 iplug::Config MakeConfig() {
-  return iplug::Config{kNumParams,
-                       kNumPresets,
-                       kChannelIO,
-                       kPluginName,
-                       kProductName,
-                       kMakerName,
-                       kPluginVersion,
-                       kUniqueId,
-                       kMakerId,
-                       kPluginLatency,
-                       false,
-                       false,
-                       false,
-                       true,
-                       iplug::kEffect,
-                       true,
-                       kEditorWidth,
-                       kEditorHeight,
-                       kEditorMinWidth,
-                       kEditorMaxWidth,
-                       kEditorMinHeight,
-                       kEditorMaxHeight,
-                       false,
-                       ""};
+  return iplug::Config{
+      .nParams = kNumParams,
+      .nPresets = kNumPresets,
+      .channelIOStr = kChannelIO,
+      .pluginName = kPluginName,
+      .productName = kProductName,
+      .mfrName = kMakerName,
+      .vendorVersion = kPluginVersion,
+      .uniqueID = kUniqueId,
+      .mfrID = kMakerId,
+      .latency = kPluginLatency,
+      .plugDoesMidiIn = false,
+      .plugDoesMidiOut = false,
+      .plugDoesMPE = false,
+      .plugDoesChunks = true,
+      .plugType = iplug::kEffect,
+      .plugHasUI = true,
+      .plugWidth = kEditorWidth,
+      .plugHeight = kEditorHeight,
+      .plugMinWidth = kEditorMinWidth,
+      .plugMaxWidth = kEditorMaxWidth,
+      .plugMinHeight = kEditorMinHeight,
+      .plugMaxHeight = kEditorMaxHeight,
+      .plugHostResize = false,
+      .bundleID = "",
+  };
 }
+
+// A boost or cut parameter's map: its range, from the parameter table, onto its section's pot position.
+struct PotRange {
+  int paramIdx;
+  double potMin;
+  double potMax;
+};
+constexpr PotRange kLowBoostPot{kLowBoost, -1.0, 0.0}; // -1 is 0 dB
+constexpr PotRange kMidBoostPot{kMidBoost, 0.0, 1.0};
+constexpr PotRange kMidCutPot{kMidCut, 0.0, 1.0};
+
+void SetRange(RangeMap& map, const PotRange& pot) {
+  const ParameterDefinition& definition = ParameterDefinitionOf(pot.paramIdx);
+  map.SetRange(definition.minValue, definition.maxValue, pot.potMin, pot.potMax);
+}
+
+// The bounds, and as the last result what the parameter's default maps to.
+void StartMap(RangeMap& map, const PotRange& pot) {
+  SetRange(map, pot);
+  map.Map(ParameterDefinitionOf(pot.paramIdx).defaultValue);
+}
+
+// The up- and down-sampling half-band filters each delay the signal by their centre tap, that many
+// samples at twice the rate, so the two together by that many at the host's rate.
+constexpr int32_t kOversamplingLatency = 2 * (kHalfBandCentre / 2);
 
 void DefineParameter(iplug::IParam& param, const ParameterDefinition& definition) {
   if (definition.isInt) {
@@ -63,10 +91,9 @@ Velmo::Velmo(const iplug::InstanceInfo& info) : iplug::IPlugAAX(info, MakeConfig
 
   // The settings start at what the defaults map to (SignalPathSettings' own initial values); the
   // maps get their bounds and, as their last result, the mapped default.
-  lowBoostMap.SetRange(0.0, 15.0, -1.0, 0.0);
-  lowBoostMap.last.store(-1.0, std::memory_order_relaxed);
-  midBoostMap.SetRange(0.0, 15.0, 0.0, 1.0);
-  midCutMap.SetRange(0.0, 15.0, 0.0, 1.0);
+  StartMap(lowBoostMap, kLowBoostPot);
+  StartMap(midBoostMap, kMidBoostPot);
+  StartMap(midCutMap, kMidCutPot);
 }
 
 Velmo::~Velmo() = default;
@@ -79,15 +106,15 @@ void Velmo::OnParamChange(int paramIdx) {
 
   switch (paramIdx) {
   case kLowBoost:
-    lowBoostMap.SetRange(0.0, 15.0, -1.0, 0.0);
+    SetRange(lowBoostMap, kLowBoostPot);
     settings.lowBoostTarget.store(lowBoostMap.Map(v), relaxed);
     break;
   case kMidBoost:
-    midBoostMap.SetRange(0.0, 15.0, 0.0, 1.0);
+    SetRange(midBoostMap, kMidBoostPot);
     settings.midBoostTarget.store(midBoostMap.Map(v), relaxed);
     break;
   case kMidCut:
-    midCutMap.SetRange(0.0, 15.0, 0.0, 1.0);
+    SetRange(midCutMap, kMidCutPot);
     settings.midCutTarget.store(midCutMap.Map(v), relaxed);
     break;
   case kOutput:
@@ -118,7 +145,7 @@ void Velmo::OnParamChange(int paramIdx) {
       settings.processingLatency.store(0, relaxed);
     } else if (Truncate(v) == 1) {
       settings.oversamplingFactor.store(2, relaxed);
-      settings.processingLatency.store(64, relaxed);
+      settings.processingLatency.store(kOversamplingLatency, relaxed);
     }
     break;
   case kBypass:

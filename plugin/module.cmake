@@ -2,7 +2,8 @@
 # libraries. Whole-archive linking keeps every object file, including those that nothing refers to
 # by name (the load-time entry, the registration, the embedded resources). Only the seven ACF entry
 # points are exported, and every symbol must resolve at link time.
-set(velmo_module_libraries velmo_plugin velmo_editor velmo_igraphics velmo_iplug velmo_aax velmo_dsp velmo_win)
+set(velmo_module_libraries velmo_plugin velmo_editor velmo_iplug_api velmo_igraphics velmo_iplug velmo_aax velmo_dsp
+                           velmo_win)
 if(TARGET velmo_resources)
   list(APPEND velmo_module_libraries velmo_resources)
 endif()

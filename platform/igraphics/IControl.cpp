@@ -90,6 +90,7 @@ void IControl::BeginGesture() {
   if (IEditorDelegate* delegate = GetDelegate(); delegate && mParamIdx >= 0) {
     delegate->BeginInformHostOfParamChangeFromUI(mParamIdx);
     mInGesture = true;
+    mGraphics->GestureBegan(this);
   }
 }
 
@@ -97,6 +98,8 @@ void IControl::EndGesture() {
   if (!mInGesture)
     return;
   mInGesture = false;
+  if (mGraphics)
+    mGraphics->GestureEnded(this);
   if (IEditorDelegate* delegate = GetDelegate(); delegate && mParamIdx >= 0)
     delegate->EndInformHostOfParamChangeFromUI(mParamIdx);
 }

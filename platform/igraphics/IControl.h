@@ -90,10 +90,13 @@ public:
   void AddHeldPointer(int touchID) { mHeldPointers.insert(touchID); }
   void RemoveHeldPointer(int touchID) { mHeldPointers.erase(touchID); }
 
-protected:
-  // The start and end of a gesture on the bound parameter, for the host.
-  void BeginGesture();
+  // Ends the gesture the control began on its parameter, if one is open: the host hears the end.
   void EndGesture();
+
+protected:
+  // The start of a gesture on the bound parameter, for the host; the graphics object keeps the
+  // control among its open gestures until the gesture ends.
+  void BeginGesture();
 
   IRECT mRECT;
   int mParamIdx;

@@ -16,6 +16,9 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
   if (!mGraphics)
     return nullptr;
 
+  // A request that no open editor took (it closed meanwhile) is dropped: the new editor starts from
+  // the remembered size.
+  mResizePending.store(false, std::memory_order_relaxed);
   if (GetEditorWidth() != 0 && GetEditorHeight() != 0 && GetEditorScale() != 0.0f)
     mGraphics->Resize(GetEditorWidth(), GetEditorHeight(), GetEditorScale());
 
@@ -27,30 +30,62 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
   for (int i = 0; i < NParams(); ++i)
     mGraphics->SetControlValuesFromParam(i, GetParam(i)->GetNormalized());
 
+  KeepOpenEditorSize();
+  mEditorOpen.store(true, std::memory_order_release);
   return window;
 }
 
 void IGEditorDelegate::CloseWindow() {
   if (!mGraphics)
     return;
+  ApplyPendingEditorSize();
   SetEditorSize(mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale());
+  mEditorOpen.store(false, std::memory_order_release);
+  mGraphics->EndAllGestures();
   mGraphics->CloseWindow();
   delete mGraphics;
   mGraphics = nullptr;
 }
 
 bool IGEditorDelegate::GetOpenEditorSize(int& width, int& height, float& scale) const {
-  if (!mGraphics)
+  if (!IsEditorOpen())
     return false;
-  width = mGraphics->Width();
-  height = mGraphics->Height();
-  scale = mGraphics->GetDrawScale();
+  width = mOpenWidth.load(std::memory_order_relaxed);
+  height = mOpenHeight.load(std::memory_order_relaxed);
+  scale = mOpenScale.load(std::memory_order_relaxed);
   return true;
 }
 
 void IGEditorDelegate::ResizeOpenEditor(int width, int height, float scale) {
-  if (mGraphics)
-    mGraphics->Resize(width, height, scale);
+  mPendingWidth.store(width, std::memory_order_relaxed);
+  mPendingHeight.store(height, std::memory_order_relaxed);
+  mPendingScale.store(scale, std::memory_order_relaxed);
+  mResizePending.store(true, std::memory_order_release);
+}
+
+void IGEditorDelegate::ApplyPendingEditorSize() {
+  if (!mGraphics || !mResizePending.exchange(false, std::memory_order_acquire))
+    return;
+  const int width = mPendingWidth.load(std::memory_order_relaxed);
+  const int height = mPendingHeight.load(std::memory_order_relaxed);
+  const float scale = mPendingScale.load(std::memory_order_relaxed);
+  if (width == 0 || height == 0 || scale == 0.0f)
+    return;
+  mGraphics->Resize(width, height, scale);
+  KeepOpenEditorSize();
+}
+
+bool IGEditorDelegate::EditorResizeFromUI(int viewWidth, int viewHeight) {
+  KeepOpenEditorSize();
+  return IEditorDelegate::EditorResizeFromUI(viewWidth, viewHeight);
+}
+
+void IGEditorDelegate::KeepOpenEditorSize() {
+  if (!mGraphics)
+    return;
+  mOpenWidth.store(mGraphics->Width(), std::memory_order_relaxed);
+  mOpenHeight.store(mGraphics->Height(), std::memory_order_relaxed);
+  mOpenScale.store(mGraphics->GetDrawScale(), std::memory_order_relaxed);
 }
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {

@@ -1,5 +1,6 @@
 #include "IGraphics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -66,8 +67,8 @@ IGraphics::IGraphics() {
 }
 
 IGraphics::~IGraphics() {
+  EndAllGestures();
   // Controls first: their bitmaps hold images of the cache.
-  mCaptured.clear();
   mMouseOver = nullptr;
   mControls.clear();
   mBubble.reset();
@@ -78,14 +79,6 @@ IGraphics::~IGraphics() {
     caches.bitmaps.clear();
     caches.fonts.clear();
   }
-}
-
-int IGraphics::WindowWidth() const {
-  return int(std::lround(mWidth * mDrawScale));
-}
-
-int IGraphics::WindowHeight() const {
-  return int(std::lround(mHeight * mDrawScale));
 }
 
 void IGraphics::Resize(int width, int height, float scale) {
@@ -388,6 +381,24 @@ void IGraphics::OnMouseOut() {
   if (mMouseOver)
     mMouseOver->OnMouseOut();
   mMouseOver = nullptr;
+}
+
+// ---- gestures --------------------------------------------------------------------------------
+
+void IGraphics::GestureBegan(IControl* control) {
+  mOpenGestures.push_back(control);
+}
+
+void IGraphics::GestureEnded(IControl* control) {
+  mOpenGestures.erase(std::remove(mOpenGestures.begin(), mOpenGestures.end(), control), mOpenGestures.end());
+}
+
+void IGraphics::EndAllGestures() {
+  for (auto& [touch, control] : mCaptured)
+    control->RemoveHeldPointer(touch);
+  mCaptured.clear();
+  while (!mOpenGestures.empty())
+    mOpenGestures.front()->EndGesture(); // which takes it off the list
 }
 
 // ---- timer and drawing -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // drawing itself is the drawing layer's (IGraphicsNanoVG), the window the platform's (IGraphicsWin).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +27,7 @@ public:
   IGraphics(IEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.0f);
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
-  // Deletes every control, the bubble and the corner resizer.
+  // Ends every open gesture, then deletes every control, the bubble and the corner resizer.
   virtual ~IGraphics();
 
   // ---- window --------------------------------------------------------------------------------
@@ -43,9 +44,13 @@ public:
   float GetScreenScale() const { return mScreenScale; }
   // Device pixels per unscaled unit.
   float GetTotalScale() const { return mDrawScale * mScreenScale; }
-  // The window's size at the drawing scale, rounded to whole units.
-  int WindowWidth() const;
-  int WindowHeight() const;
+  // The one rounding rule for a size on screen: a size times a scale, to the nearest whole pixel,
+  // halves up. The window's size in the host's points, the drawing surface's size in device pixels
+  // and the view size reported to the host all follow it, so that none is a pixel off another.
+  static int ScaledSize(int size, float scale) { return int(std::lround(float(size) * scale)); }
+  // The window's size at the drawing scale, in the host's points.
+  int WindowWidth() const { return ScaledSize(mWidth, mDrawScale); }
+  int WindowHeight() const { return ScaledSize(mHeight, mDrawScale); }
   int FPS() const { return mFPS; }
   IRECT GetBounds() const { return {0.0f, 0.0f, float(mWidth), float(mHeight)}; }
 
@@ -126,10 +131,18 @@ public:
   IControl* GetCapturedControl(int touchID = 0) const;
   virtual void SetMouseCursor(ECursor cursor) { (void)cursor; }
 
+  // ---- gestures ---------------------------------------------------------------------------------
+  // A control began or ended a gesture on its parameter; the graphics object keeps them in order.
+  void GestureBegan(IControl* control);
+  void GestureEnded(IControl* control);
+  // Lets go of every pointer and ends every open gesture, in the order they began, so that the host
+  // hears an end for every begin. The window closing and the graphics object going call it.
+  void EndAllGestures();
+
   // ---- timer and drawing -----------------------------------------------------------------------
   // One frame: runs the idle function (the editor's owner hands the host's queued values to the
-  // controls there), the bubble's fades, and redraws what changed. The platform calls it FPS()
-  // times a second.
+  // controls there, and a size that a restore asked for), the bubble's fades, and redraws what
+  // changed. The platform calls it FPS() times a second.
   void OnTimer();
   void SetIdleFunc(std::function<void()> idle) { mIdleFunc = std::move(idle); }
   void SetControlDirty(IControl* control);
@@ -210,7 +223,8 @@ private:
   bool mLayoutOnResize = false;
   bool mEnableMouseOver = false;
   bool mEnableMultiTouch = false;
-  std::map<int, IControl*> mCaptured; // touch id -> the control that took its press
+  std::map<int, IControl*> mCaptured;   // touch id -> the control that took its press
+  std::vector<IControl*> mOpenGestures; // the controls whose gesture is open, the oldest first
   IControl* mMouseOver = nullptr;
   IRECT mDirtyArea;
   bool mDirty = true;

@@ -93,12 +93,13 @@ IGraphicsNanoVG::~IGraphicsNanoVG() {
     cairo_surface_destroy(mSurface);
 }
 
+// The host's window in device pixels: its size in points times the screen's scale, by the same rule.
 int IGraphicsNanoVG::BackingWidth() const {
-  return int(std::ceil(Width() * GetTotalScale() - 1e-3f));
+  return ScaledSize(WindowWidth(), GetScreenScale());
 }
 
 int IGraphicsNanoVG::BackingHeight() const {
-  return int(std::ceil(Height() * GetTotalScale() - 1e-3f));
+  return ScaledSize(WindowHeight(), GetScreenScale());
 }
 
 void IGraphicsNanoVG::EnsureBackingSurface() {

@@ -112,6 +112,7 @@ void* IGraphicsWin::OpenWindow(void* parent) {
 void IGraphicsWin::CloseWindow() {
   if (!mOpen)
     return;
+  EndAllGestures();
   mOpen = false;
   mButtonHeld = false;
   if (mDisplay) {

@@ -28,10 +28,12 @@ public:
   virtual void* OpenWindow(void* parent) { return (void)parent, nullptr; }
   virtual void CloseWindow() {}
   virtual bool IsEditorOpen() const { return false; }
-  // The open editor's width, height (unscaled units) and scale; false while no editor is open.
+  // The open editor's width, height (unscaled units) and scale; false while no editor is open. A save
+  // asks on the host's thread, so this and IsEditorOpen answer on any thread without touching the editor.
   virtual bool GetOpenEditorSize(int& width, int& height, float& scale) const {
     return (void)width, (void)height, (void)scale, false;
   }
+  // A restore asks the open editor for a size, on any thread; the editor takes it on its own thread.
   virtual void ResizeOpenEditor(int width, int height, float scale) {
     (void)width, (void)height, (void)scale;
   }

@@ -1,9 +1,16 @@
+#include <cairo.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "AAX_CEffectGUI_IPLUG.h"
 #include "EditorTestSupport.h"
+#include "FakeHost.h"
 
 namespace editor_test {
 namespace {
@@ -25,7 +32,15 @@ public:
     lastWidth = width;
     lastHeight = height;
   }
+  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
+    if (input.empty())
+      return false;
+    *event = input.front();
+    input.pop_front();
+    return true;
+  }
 
+  std::deque<AAX_SViewPointerEvent> input;
   std::vector<AAX_Point> requested;
   int frames = 0;
   int lastWidth = 0, lastHeight = 0;
@@ -93,6 +108,102 @@ TEST(EffectGUITest, TheHostsViewOpensFollowsResizesAndClosesTheEditor) {
   EXPECT_EQ(velmo->GetEditorScale(), 2.0f);
   EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS) << "a closed view ignores the timer";
   gui->Uninitialize();
+}
+
+// A host's own pointer input for an off-screen view, in points at the editor's scale, reaches the
+// controls at the next timer wakeup, gestures and all.
+TEST(EffectGUITest, AnOffscreenViewTakesTheHostsPointerInput) {
+  VelmoPtr velmo = MakeVelmo();
+  test_host::FakeController controller;
+  test_host::FakeAutomation automation;
+  ASSERT_EQ(velmo->Initialize(&controller, &automation), AAX_SUCCESS);
+  velmo->SetEditorSize(789, 217, 1.5f);
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+
+  // The Output knob's middle is at (705, 122) units; up by its height, 72 units, is 108 points.
+  auto at = [](AAX_EViewPointer_Type type, float x, float y, float wheel = 0.0f) {
+    AAX_SViewPointerEvent event;
+    event.type = type;
+    event.x = x * 1.5f;
+    event.y = y * 1.5f;
+    event.wheel = wheel;
+    return event;
+  };
+  container.input = {at(AAX_eViewPointer_Press, 705, 122), at(AAX_eViewPointer_Move, 705, 86),
+                     at(AAX_eViewPointer_Move, 705, 50), at(AAX_eViewPointer_Release, 705, 50),
+                     at(AAX_eViewPointer_Wheel, 205, 161, 1.0f)};
+  gui->TimerWakeup();
+  EXPECT_TRUE(container.input.empty());
+  EXPECT_DOUBLE_EQ(velmo->GetParam(kOutput)->Value(), 7.5);
+  EXPECT_EQ(velmo->GetParam(kLowFrequency)->Value(), 1.0);
+  std::vector<std::string> gestures;
+  for (const auto& call : automation.Calls())
+    if (call.kind == "Touch" || call.kind == "Release")
+      gestures.push_back(call.kind + " " + call.id);
+  EXPECT_EQ(gestures, (std::vector<std::string>{"Touch 5", "Release 5", "Touch 9", "Release 9"}));
+  gui->Uninitialize();
+}
+
+// A restore while the view is open: the editor's own timer, run from the host's event loop, resizes
+// it and tells the host the new view size.
+TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  gui->TimerWakeup();
+
+  std::vector<uint8_t> chunk = test_host::SaveChunk(*velmo, AAX_FourCC("VEM1"));
+  ASSERT_EQ(chunk.size(), 116u);
+  const float scale = 1.25f;
+  std::memcpy(chunk.data() + 8, &scale, 4);
+  ASSERT_EQ(test_host::RestoreChunk(*velmo, AAX_FourCC("VEM1"), chunk), AAX_SUCCESS);
+  IGraphics* g = velmo->GetUI();
+  for (int i = 0; i < 1000 && g->GetDrawScale() != scale; ++i) {
+    gui->TimerWakeup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(g->GetDrawScale(), scale);
+  ASSERT_FALSE(container.requested.empty());
+  EXPECT_EQ(container.requested.back().horz, float(g->WindowWidth()));
+  EXPECT_EQ(container.requested.back().vert, float(g->WindowHeight()));
+  gui->Uninitialize();
+}
+
+// The host sizes its window from the view size in points, to the nearest device pixel; the editor
+// draws into a surface of its own. Through every scale in between, on screens of scale 1, 1.5 and 2,
+// the two are the same size, and the view size asked for is the one last told.
+TEST(EffectGUITest, TheHostsWindowAndTheDrawingSurfaceAgreeAtEveryScale) {
+  for (float screen : {1.0f, 1.5f, 2.0f}) {
+    VelmoPtr velmo = MakeVelmo();
+    std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+    ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+    OffscreenContainer container(screen);
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    auto* g = dynamic_cast<IGraphicsNanoVG*>(velmo->GetUI());
+    ASSERT_NE(g, nullptr);
+    std::vector<float> scales{1.53f};
+    for (int step = 0; step <= 150; ++step)
+      scales.push_back(0.5f + 0.01f * float(step));
+    for (float scale : scales) {
+      SCOPED_TRACE("screen " + std::to_string(screen) + ", scale " + std::to_string(scale));
+      g->Resize(789, 217, scale);
+      ASSERT_FALSE(container.requested.empty());
+      const AAX_Point told = container.requested.back();
+      cairo_surface_t* surface = g->GetBackingSurface();
+      EXPECT_EQ(cairo_image_surface_get_width(surface), std::lround(told.horz * screen));
+      EXPECT_EQ(cairo_image_surface_get_height(surface), std::lround(told.vert * screen));
+      AAX_Point asked;
+      ASSERT_EQ(gui->GetViewSize(&asked), AAX_SUCCESS);
+      EXPECT_EQ(asked.horz, told.horz);
+      EXPECT_EQ(asked.vert, told.vert);
+    }
+    gui->Uninitialize();
+  }
 }
 
 } // namespace

@@ -106,6 +106,44 @@ TEST_F(ResizeTest, TheScaleIsRememberedThroughCloseSaveAndRestore) {
   fresh->CloseWindow();
 }
 
+// The host restores on its own thread: the open editor takes the restored size on the editor's thread,
+// at its next idle, or as it closes when it closes first.
+TEST_F(ResizeTest, ARestoreWhileOpenResizesTheEditorAtItsNextIdle) {
+  auto record = [](const std::vector<uint8_t>& chunk) {
+    float scale = 0.0f;
+    std::memcpy(&scale, chunk.data() + 8, 4);
+    return scale;
+  };
+  auto withScale = [](std::vector<uint8_t> chunk, float scale) {
+    std::memcpy(chunk.data() + 8, &scale, 4);
+    return chunk;
+  };
+  const std::vector<uint8_t> saved = test_host::SaveChunk(*velmo, kChunkID);
+  ASSERT_EQ(saved.size(), 116u);
+
+  ASSERT_EQ(test_host::RestoreChunk(*velmo, kChunkID, withScale(saved, 1.5f)), AAX_SUCCESS);
+  EXPECT_EQ(g->GetDrawScale(), 1.0f) << "the restore does not touch the editor";
+  EXPECT_EQ(record(test_host::SaveChunk(*velmo, kChunkID)), 1.0f) << "a save still sees the open editor";
+  EXPECT_EQ(velmo->GetEditorScale(), 0.0f) << "the remembered size is not touched while open";
+  velmo->OnEditorIdle();
+  EXPECT_EQ(g->GetDrawScale(), 1.5f);
+  EXPECT_EQ(record(test_host::SaveChunk(*velmo, kChunkID)), 1.5f);
+
+  ASSERT_EQ(test_host::RestoreChunk(*velmo, kChunkID, withScale(saved, 0.0f)), AAX_SUCCESS);
+  velmo->OnEditorIdle();
+  EXPECT_EQ(g->GetDrawScale(), 1.5f) << "a record without a scale asks for nothing";
+
+  ASSERT_EQ(test_host::RestoreChunk(*velmo, kChunkID, withScale(saved, 3.0f)), AAX_SUCCESS);
+  velmo->CloseWindow();
+  EXPECT_EQ(velmo->GetEditorScale(), 2.0f) << "the closing editor took the size, within its limits";
+
+  // What no open editor took is not applied to the next one.
+  velmo->ResizeOpenEditor(789, 217, 0.75f);
+  OpenEditor();
+  velmo->OnEditorIdle();
+  EXPECT_EQ(g->GetDrawScale(), 2.0f);
+}
+
 TEST_F(ResizeTest, ARestoredSizeIsKeptWithinTheLimits) {
   velmo->CloseWindow();
   velmo->SetEditorSize(789, 217, 3.0f);

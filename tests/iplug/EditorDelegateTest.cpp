@@ -115,6 +115,8 @@ TEST_P(EditorRecordRestoreTest, AnOpenEditorIsResizedOnlyByACompleteRecord) {
   const auto record = EditorRecord(GetParam().width, GetParam().height, GetParam().scale);
   chunk.PutBytes(record.data(), 12);
   EXPECT_EQ(plug->UnserializeEditorSize(chunk, 0), 12);
+  EXPECT_TRUE(log.empty()) << "the editor is resized on its own thread";
+  plug->OnEditorIdle();
   EXPECT_EQ(log.empty(), !GetParam().resizes);
   EXPECT_EQ(plug->GetEditorWidth(), 0) << "the remembered size is not touched while open";
 }

@@ -1,8 +1,10 @@
-// Parameter changes from a host thread and an editor thread while the audio thread renders.
-// Meant to run under ThreadSanitizer as well as plainly.
+// Parameter changes from a host thread and an editor thread while the audio thread renders, and the
+// editor opening and closing while the host saves and restores. Meant to run under ThreadSanitizer and
+// AddressSanitizer as well as plainly.
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -72,6 +74,54 @@ TEST(ThreadsTest, ParameterChangesFromTwoThreadsWhileBlocksAreProcessed) {
   EXPECT_TRUE(SettingsInRange(velmo->GetSignalPathSettings(), &failure)) << failure;
   const int latency = velmo->GetLatency();
   EXPECT_TRUE(latency == 0 || latency == 64);
+}
+
+// The editor opens, takes a frame and closes on its own thread while the host saves and restores the
+// state on another, the restored record asking for a size of its own. Every saved record holds a size
+// that the editor had or that a restore asked for, field by field.
+TEST(ThreadsTest, TheEditorOpensAndClosesWhileTheHostSavesAndRestores) {
+  VelmoPtr velmo = MakeVelmo();
+  std::vector<std::string> log; // written on the editor's thread only
+  velmo->mMakeGraphicsFunc = [&log] { return new test_host::FakeGraphics(log, 789, 217, 1.0f); };
+  velmo->mLayoutFunc = nullptr; // no controls: the editor's size is what meets the host's thread
+  const std::vector<double> values{0, 7.5, 3.2, 15, -4.5, 6, 2, 4, 3, 5, 7, 1, 1};
+  const std::vector<uint8_t> restored = MakeChunk(600, 165, 0.75f, values);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> trips{0};
+  std::atomic<bool> recordsKnown{true};
+  std::thread host([&] {
+    while (!stop.load()) {
+      const std::vector<uint8_t> saved = test_host::SaveChunk(*velmo, kVelmoChunkID);
+      int32_t width = -1, height = -1;
+      float scale = -1.0f;
+      if (saved.size() == 116u) {
+        std::memcpy(&width, saved.data(), 4);
+        std::memcpy(&height, saved.data() + 4, 4);
+        std::memcpy(&scale, saved.data() + 8, 4);
+      }
+      if (!(width == 0 || width == 600 || width == 789) || !(height == 0 || height == 165 || height == 217) ||
+          !(scale == 0.0f || scale == 0.75f || scale == 1.0f))
+        recordsKnown = false;
+      test_host::RestoreChunk(*velmo, kVelmoChunkID, restored);
+      trips.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+
+  int cycle = 0;
+  for (; cycle < 2000 || trips.load() < 200; ++cycle) {
+    velmo->OpenWindow(nullptr);
+    velmo->OnEditorIdle();
+    velmo->CloseWindow();
+    log.clear();
+  }
+  stop = true;
+  host.join();
+
+  EXPECT_TRUE(recordsKnown.load());
+  EXPECT_FALSE(velmo->IsEditorOpen());
+  EXPECT_EQ(Snapshot(velmo->GetSignalPathSettings())["midBoostTarget"], 3.2 / 15.0);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // Threads as a host has them: blocks on an audio thread while two other threads change every parameter
-// and save and restore the state, and instances created on two threads at once. Under ThreadSanitizer a
-// race ends the run with its report.
+// and save and restore the state (asking for editor sizes of their own) and the editor's thread opens and
+// closes the view, and instances created on two threads at once. Under ThreadSanitizer a race ends the
+// run with its report.
 #include <atomic>
+#include <cstring>
 #include <latch>
 #include <thread>
 
+#include "AAX_IEffectGUI.h"
 #include "CheckSupport.h"
 #include "Validation.h"
+#include "ValidationHost.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define VALIDATION_TSAN 1
@@ -21,6 +25,8 @@ namespace validation {
 namespace {
 
 constexpr int kBlock = 128;
+// The editor opens and closes at least this often, however quickly the blocks go by.
+constexpr int64_t kMinimumOpenings = 4;
 
 #ifdef VALIDATION_TSAN
 constexpr const char* kUnder = "under ThreadSanitizer";
@@ -40,10 +46,11 @@ CheckResult CheckThreads(Session& session) {
   const std::string bypassID = instance->MasterBypassID();
   Processor processor(instance->Effect(), session.ProcFor(2), 2, 32, kBlock);
 
+  const AAX_CProcPtr guiProc = session.Effect().ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   std::atomic<bool> done{false};
   std::atomic<int64_t> changes{0}, trips{0}, refused{0};
-  int64_t nonFinite = 0, guardWrites = 0;
-  std::latch start(3);
+  int64_t nonFinite = 0, guardWrites = 0, opens = 0, closes = 0;
+  std::latch start(4);
 
   std::thread audio([&] {
     Random random(session.Settings().seed + 4);
@@ -70,21 +77,52 @@ CheckResult CheckThreads(Session& session) {
         instance->Effect()->SetParameterNormalizedValue(bypassID.c_str(), random.Chance(0.1) ? 1.0 : 0.0);
         changes.fetch_add(1);
       }
-      if (!instance->SaveState(chunk, failure) || !instance->LoadState(chunk, failure))
+      bool saved = instance->SaveState(chunk, failure);
+      // Now and then the restored record asks for another editor scale.
+      if (saved && chunk.size() >= 12 && random.Chance(0.5)) {
+        const float scale = float(0.5 + 1.5 * random.Uniform());
+        std::memcpy(chunk.data() + 8, &scale, 4);
+      }
+      if (!saved || !instance->LoadState(chunk, failure))
         refused.fetch_add(1);
       trips.fetch_add(1);
     }
   };
+  // The editor's thread: opens the view off-screen, lets it draw, closes it, again and again, while a
+  // second instance's editor stays open (so that each opening finds the bitmaps loaded).
+  auto other = session.NewInstance(48000.0, error);
+  std::thread editor([&] {
+    OffscreenView view;
+    OpenEditor kept(session.Effect(), other ? other->Effect() : nullptr);
+    start.arrive_and_wait();
+    while (guiProc && (!done.load() || opens < kMinimumOpenings)) {
+      AAX_IEffectGUI* gui = reinterpret_cast<AAX_CCreateEffectGUIProc>(guiProc)();
+      if (!gui)
+        break;
+      if (gui->Initialize(instance->Effect()) == AAX_SUCCESS && gui->SetViewContainer(&view) == AAX_SUCCESS) {
+        ++opens;
+        gui->TimerWakeup();
+        if (gui->SetViewContainer(nullptr) == AAX_SUCCESS)
+          ++closes;
+      }
+      gui->Uninitialize();
+      gui->Release();
+    }
+  });
   std::thread first(changer, session.Settings().seed + 40);
   std::thread second(changer, session.Settings().seed + 41);
   audio.join();
   first.join();
   second.join();
+  editor.join();
 
   result.Expect(nonFinite == 0, Grouped(nonFinite) + " output samples were not finite");
   result.Expect(guardWrites == 0,
                 "the instance wrote outside the block's buffers in " + Grouped(guardWrites) + " blocks");
   result.Expect(refused == 0, "saving or restoring the state failed " + Grouped(refused) + " times");
+  result.Expect(guiProc != nullptr, "the effect registered no editor");
+  result.Expect(opens >= kMinimumOpenings && closes == opens,
+                "the editor opened " + Grouped(opens) + " times and closed " + Grouped(closes) + " times");
   std::vector<char> saved;
   std::string fault;
   if (result.Expect(instance->SaveState(saved, error), "saving the state failed: " + error))
@@ -119,7 +157,8 @@ CheckResult CheckThreads(Session& session) {
 
   result.figure = Grouped(blocks) + " blocks on the audio thread against " + Grouped(changes.load()) +
                   " parameter changes and " + Grouped(trips.load()) +
-                  " state saves and restores from 2 threads, " + Grouped(created) +
+                  " state saves and restores from 2 threads and the editor opened " + Grouped(opens) +
+                  " and closed " + Grouped(closes) + " times, " + Grouped(created) +
                   " instances created 2 at a time, " + kUnder + ": " + Grouped(nonFinite) +
                   " samples not finite";
   return result;

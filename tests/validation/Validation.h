@@ -83,6 +83,7 @@ CheckResult CheckRates(Session& session);
 CheckResult CheckBlocks(Session& session);
 CheckResult CheckParameterFuzz(Session& session);
 CheckResult CheckThreads(Session& session);
+CheckResult CheckGestures(Session& session);
 CheckResult CheckState(Session& session);
 CheckResult CheckChunks(Session& session);
 CheckResult CheckSilence(Session& session);

@@ -91,6 +91,20 @@ HostChunk::HostChunk(uint32_t dataSize)
   chunk->fSize = int32_t(dataSize);
 }
 
+OpenEditor::OpenEditor(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
+  const AAX_CProcPtr guiProc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
+  mGui = guiProc && instance ? reinterpret_cast<AAX_CCreateEffectGUIProc>(guiProc)() : nullptr;
+  mOpen = mGui && mGui->Initialize(instance) == AAX_SUCCESS && mGui->SetViewContainer(&mView) == AAX_SUCCESS;
+}
+
+OpenEditor::~OpenEditor() {
+  if (!mGui)
+    return;
+  mGui->SetViewContainer(nullptr);
+  mGui->Uninitialize();
+  mGui->Release();
+}
+
 QuietInstance::~QuietInstance() {
   host::ReleaseInitializedEffect(mEffect);
 }

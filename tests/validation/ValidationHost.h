@@ -92,6 +92,23 @@ private:
   int32_t mWidth = 0, mHeight = 0;
 };
 
+// An editor kept open off-screen for as long as this lives, on an instance of its own, as a host with
+// a second editor open has it: the editors' shared bitmaps stay loaded meanwhile, so that other editors
+// open without loading them again. Made and destroyed on the editor's thread.
+class OpenEditor {
+public:
+  OpenEditor(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance);
+  OpenEditor(const OpenEditor&) = delete;
+  OpenEditor& operator=(const OpenEditor&) = delete;
+  ~OpenEditor();
+  bool IsOpen() const { return mOpen; }
+
+private:
+  AAX_IEffectGUI* mGui = nullptr;
+  OffscreenView mView;
+  bool mOpen = false;
+};
+
 // Counts the blocks during which the processor saw a subnormal operand: x86's sticky "denormal"
 // status flag, cleared before and read after each render call. The control word is left as it is.
 class DenormalProbe : public ProcessProbe {

@@ -19,6 +19,7 @@ const CheckSpec kChecks[] = {
     {"blocks", "random block sizes", CheckBlocks, true},
     {"params", "parameter fuzz", CheckParameterFuzz, true},
     {"threads", "threads", CheckThreads, true},
+    {"gestures", "editor gestures", CheckGestures, true},
     {"state", "state round trips", CheckState, true},
     {"chunks", "chunk fuzz", CheckChunks, true},
     {"silence", "silence after noise", CheckSilence, true},

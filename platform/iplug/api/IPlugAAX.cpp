@@ -15,7 +15,10 @@ IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config)
   (void)info;
 }
 
-IPlugAAX::~IPlugAAX() = default;
+IPlugAAX::~IPlugAAX() {
+  // An editor still open closes while this object can still tell the host that its gestures end.
+  CloseWindow();
+}
 
 std::string IPlugAAX::ParamIDFromIndex(int paramIdx) const {
   const IParam* param = GetParam(paramIdx);

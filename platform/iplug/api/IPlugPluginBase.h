@@ -49,8 +49,9 @@ public:
   // the remembered ones while no editor is open.
   bool SerializeEditorSize(IByteChunk& chunk) const;
   // Reads the record back; a field that cannot be read counts as 0 and the position becomes -1.
-  // With no editor open the values become the remembered size; an open editor is resized to them
-  // only when width, height and scale are non-zero. Returns the position after them, or -1.
+  // With no editor open the values become the remembered size; an open editor is resized to them,
+  // on its own thread, only when width, height and scale are non-zero. Returns the position after
+  // them, or -1.
   int UnserializeEditorSize(const IByteChunk& chunk, int startPos);
 
   // Calls the parameter-change hook for every index, 0 up.

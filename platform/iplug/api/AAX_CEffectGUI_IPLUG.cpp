@@ -48,6 +48,7 @@ void AAX_CEffectGUI_IPLUG::CreateViewContainer() {
     return;
   }
   mWindowOpen = true;
+  mPointerDown = false;
   if (igraphics::IGraphicsWin* graphics = OpenGraphics()) {
     IPlugAAX* plug = mPlug;
     graphics->SetIdleFunc([plug] { plug->OnEditorIdle(); });
@@ -77,9 +78,48 @@ AAX_Result AAX_CEffectGUI_IPLUG::ParameterUpdated(AAX_CParamID id) {
 }
 
 AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup() {
-  if (igraphics::IGraphicsWin* graphics = OpenGraphics())
+  if (igraphics::IGraphicsWin* graphics = OpenGraphics()) {
+    if (graphics->IsOffscreen())
+      TakeOffscreenInput(*graphics);
     graphics->ProcessEvents();
+  }
   return AAX_SUCCESS;
+}
+
+void AAX_CEffectGUI_IPLUG::TakeOffscreenInput(igraphics::IGraphicsWin& graphics) {
+  AAX_IViewContainer* container = GetViewContainer();
+  AAX_SViewPointerEvent event;
+  while (container && container->NextOffscreenPointerEvent(&event)) {
+    // Points are units at the drawing scale.
+    const float scale = graphics.GetDrawScale();
+    const float x = event.x / scale, y = event.y / scale;
+    const bool shift = event.modifiers & AAX_eViewPointer_Shift;
+    const bool control = event.modifiers & AAX_eViewPointer_Control;
+    const bool alt = event.modifiers & AAX_eViewPointer_Alt;
+    const igraphics::IMouseMod held(true, false, shift, control, alt);
+    switch (event.type) {
+    case AAX_eViewPointer_Press:
+      mPointerDown = true;
+      graphics.OnMouseDown(x, y, held);
+      break;
+    case AAX_eViewPointer_Release:
+      if (mPointerDown)
+        graphics.OnMouseUp(x, y, held);
+      mPointerDown = false;
+      break;
+    case AAX_eViewPointer_Move:
+      if (mPointerDown)
+        graphics.OnMouseDrag(x, y, (event.x - mPointerX) / scale, (event.y - mPointerY) / scale, held);
+      else
+        graphics.OnMouseOver(x, y, igraphics::IMouseMod(false, false, shift, control, alt));
+      break;
+    case AAX_eViewPointer_Wheel:
+      graphics.OnMouseWheel(x, y, igraphics::IMouseMod(false, false, shift, control, alt), event.wheel);
+      break;
+    }
+    mPointerX = event.x;
+    mPointerY = event.y;
+  }
 }
 
 AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
@@ -99,8 +139,8 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
       scale = 1.0f;
     }
   }
-  size->horz = float(width) * scale;
-  size->vert = float(height) * scale;
+  size->horz = float(igraphics::IGraphics::ScaledSize(width, scale));
+  size->vert = float(igraphics::IGraphics::ScaledSize(height, scale));
   return AAX_SUCCESS;
 }
 

@@ -24,7 +24,8 @@ public:
   // Queues a parameter's current value for the editor's controls (any thread).
   void SendParameterValueFromAPI(int paramIdx);
   void SendAllParameterValuesFromAPI();
-  // On the editor's thread, from its timer: hands every queued value to the controls.
+  // On the editor's thread, from its timer: resizes the editor to a size a restore asked for, then
+  // hands every queued value to the controls.
   void OnEditorIdle();
 
 private:

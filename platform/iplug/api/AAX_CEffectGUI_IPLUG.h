@@ -18,12 +18,12 @@ public:
   static AAX_IEffectGUI* Create();
 
   // The open editor's size, otherwise the size the instance remembers, otherwise the designed size,
-  // in the host's pixels (unscaled units times the scale).
+  // in the host's points (unscaled units times the scale, rounded as the editor's window is).
   AAX_Result GetViewSize(AAX_Point* size) const override;
   // The host's value reaches the editor's controls at the editor's next frame.
   AAX_Result ParameterUpdated(AAX_CParamID id) override;
-  // Handles the editor window's events and, when a frame is due, hands the host's values to the
-  // controls, runs the bubble and redraws what changed.
+  // Handles the editor window's events (off-screen: the container's pointer input) and, when a frame
+  // is due, hands the host's values to the controls, runs the bubble and redraws what changed.
   AAX_Result TimerWakeup() override;
 
 protected:
@@ -36,9 +36,15 @@ protected:
 
 private:
   igraphics::IGraphicsWin* OpenGraphics() const;
+  // Off-screen: gives the graphics object the pointer input the container hands over.
+  void TakeOffscreenInput(igraphics::IGraphicsWin& graphics);
 
   IPlugAAX* mPlug = nullptr;
   bool mWindowOpen = false;
+  // The off-screen pointer, in points: whether its button is down and where it was last.
+  bool mPointerDown = false;
+  float mPointerX = 0.0f;
+  float mPointerY = 0.0f;
 };
 
 } // namespace iplug

@@ -30,6 +30,7 @@ void IPlugAPIBase::SendAllParameterValuesFromAPI() {
 }
 
 void IPlugAPIBase::OnEditorIdle() {
+  ApplyPendingEditorSize();
   for (int i = 0; i < NParams(); ++i)
     if (mPendingForEditor[size_t(i)].exchange(false, std::memory_order_acquire))
       SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
