@@ -197,6 +197,7 @@ bool PlanOutputFormat(const std::string& path, bool precision64, int channels, i
   // if it stays within what RIFF holds.
   if (tooLarge || !known) {
     format.sndfileFormat = (format.sndfileFormat & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+    format.wavAsRf64 = true;
     format.rf64Downgrade = !known;
   } else {
     format.dataLimit = kClassicDataLimit;
@@ -448,8 +449,9 @@ bool AudioWriter::Close(std::string& error) {
     error = "finishing '" + mPath + "' failed: " + sf_error_number(result);
     return false;
   }
-  if ((mFormat.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-    mGrewIntoRf64 = !mFormat.rf64Downgrade || IoLength(&mIo) >= sf_count_t(0xffffffffu);
+  // libsndfile turns an RF64 file back into WAV when it ends below 4 GiB.
+  if (mFormat.wavAsRf64)
+    mWavWrittenAsRf64 = !mFormat.rf64Downgrade || IoLength(&mIo) >= sf_count_t(0xffffffffu);
   return true;
 }
 

@@ -54,6 +54,7 @@ struct OutputFormat {
   SampleFormat sample = SampleFormat::kFloat32;
   int bytesPerSample = 4;
   uint64_t dataLimit = 0;     // bytes of audio data the container holds; 0: no limit
+  bool wavAsRf64 = false;     // a .wav written as RF64, its data too large for RIFF or not known
   bool rf64Downgrade = false; // RF64 that becomes a plain WAV if it ends small enough
 };
 bool PlanOutputFormat(const std::string& path, bool precision64, int channels, int64_t expectedFrames,
@@ -115,8 +116,8 @@ public:
   bool Write(const double* interleaved, int64_t frames, std::string& error);
   // Finishes the file (headers written); false when that failed.
   bool Close(std::string& error);
-  // After Close: whether the file came out as RF64 because its data passed what WAV holds.
-  bool GrewIntoRf64() const { return mGrewIntoRf64; }
+  // After Close: whether a .wav came out as RF64 because its data passed what RIFF holds.
+  bool WavWrittenAsRf64() const { return mWavWrittenAsRf64; }
 
   // libsndfile's way into the file, through the descriptor.
   struct Io {
@@ -133,7 +134,7 @@ private:
   OutputFormat mFormat;
   int mChannels = 0;
   uint64_t mDataBytes = 0;
-  bool mGrewIntoRf64 = false;
+  bool mWavWrittenAsRf64 = false;
 };
 
 // A whole file's bytes, and writing bytes under a temporary name.

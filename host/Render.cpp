@@ -366,35 +366,95 @@ int ApplyStateAndParameters(RenderJob& job, std::string& error) {
   return 0;
 }
 
-// Blocks until the input ends; with compensation, then silence until the output, advanced by the
-// latency of the first block, is as long as the input.
+// One block's audio: interleaved as the files hold it, and one array per channel as the render
+// procedure takes it, with the render context that points at the arrays.
+template <typename T> class BlockBuffers {
+public:
+  BlockBuffers(AAX_IEffectParameters* effect, int channelsIn, int channelsOut, int64_t blockSize)
+      : mChannelsIn(channelsIn), mChannelsOut(channelsOut), mInterleavedIn(size_t(blockSize * channelsIn)),
+        mInterleavedOut(size_t(blockSize * channelsOut)),
+        mIn(static_cast<size_t>(channelsIn), std::vector<T>(size_t(blockSize))),
+        mOut(static_cast<size_t>(channelsOut), std::vector<T>(size_t(blockSize))) {
+    for (auto& channel : mIn)
+      mInPointers.push_back(channel.data());
+    for (auto& channel : mOut)
+      mOutPointers.push_back(channel.data());
+    mContext.effect = effect;
+    mContext.inputs = mInPointers.data();
+    mContext.outputs = mOutPointers.data();
+    mContext.numInputs = channelsIn;
+    mContext.numOutputs = channelsOut;
+    mContext.sampleBits = int32_t(sizeof(T) * 8);
+    mContext.isPlaying = 1;
+  }
+
+  T* InterleavedIn() { return mInterleavedIn.data(); }
+  const T* InterleavedOut() const { return mInterleavedOut.data(); }
+
+  // Spreads the got frames read into the channels, silence after them up to n; they count into
+  // the input's levels.
+  void TakeInput(int64_t got, int64_t n, int64_t start, SignalLevels& levels) {
+    std::fill(mInterleavedIn.begin() + got * mChannelsIn, mInterleavedIn.begin() + n * mChannelsIn, T(0));
+    for (int64_t i = 0; i < n; ++i) {
+      for (int c = 0; c < mChannelsIn; ++c) {
+        const T sample = mInterleavedIn[size_t(i * mChannelsIn + c)];
+        mIn[size_t(c)][size_t(i)] = sample;
+        if (i < got)
+          levels.Add(double(sample), start + i);
+      }
+    }
+  }
+
+  void Process(AAX_CProcessProc proc, int64_t start, int64_t n) {
+    mContext.bufferLength = int32_t(n);
+    mContext.samplePosition = start;
+    AAX_SRenderContext* const instances[] = {&mContext};
+    proc(instances, instances + 1);
+  }
+
+  // Interleaves keep output frames from dropped on, the output's frames from firstFrame on.
+  void KeepOutput(int64_t dropped, int64_t keep, int64_t firstFrame, SignalLevels& levels) {
+    for (int64_t i = 0; i < keep; ++i) {
+      for (int c = 0; c < mChannelsOut; ++c) {
+        const T sample = mOut[size_t(c)][size_t(dropped + i)];
+        mInterleavedOut[size_t(i * mChannelsOut + c)] = sample;
+        levels.Add(double(sample), firstFrame + i);
+      }
+    }
+  }
+
+private:
+  int mChannelsIn;
+  int mChannelsOut;
+  std::vector<T> mInterleavedIn;
+  std::vector<T> mInterleavedOut;
+  std::vector<std::vector<T>> mIn;
+  std::vector<std::vector<T>> mOut;
+  std::vector<const void*> mInPointers;
+  std::vector<void*> mOutPointers;
+  AAX_SRenderContext mContext;
+};
+
+bool ApplyDueAutomation(RenderJob& job, AutomationCursor<ResolvedEvent>& automation, int64_t start,
+                        std::string& error) {
+  bool refused = false;
+  automation.ApplyDue(start, [&](const ResolvedEvent& event) {
+    if (job.instance.Effect()->SetParameterNormalizedValue(event.id.c_str(), event.normalized) != AAX_SUCCESS)
+      refused = true;
+  });
+  if (refused)
+    error = "the instance refused an automation event before the block at frame " + std::to_string(start);
+  return !refused;
+}
+
+// Blocks of the block size until the input ends, the last one as long as what was left; with
+// compensation, then silence until the output, advanced by the latency of the first block, is as
+// long as the input.
 template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   RenderReport& report = job.report;
-  const int channelsIn = report.channelsIn;
-  const int channelsOut = report.channelsOut;
   const int64_t blockSize = job.options.blockSize;
-  std::vector<T> interleavedIn(size_t(blockSize * channelsIn));
-  std::vector<T> interleavedOut(size_t(blockSize * channelsOut));
-  std::vector<std::vector<T>> in(static_cast<size_t>(channelsIn), std::vector<T>(size_t(blockSize)));
-  std::vector<std::vector<T>> out(static_cast<size_t>(channelsOut), std::vector<T>(size_t(blockSize)));
-  std::vector<const void*> inPointers;
-  std::vector<void*> outPointers;
-  for (auto& channel : in)
-    inPointers.push_back(channel.data());
-  for (auto& channel : out)
-    outPointers.push_back(channel.data());
-
-  AAX_SRenderContext context;
-  context.effect = job.instance.Effect();
-  context.inputs = inPointers.data();
-  context.outputs = outPointers.data();
-  context.numInputs = channelsIn;
-  context.numOutputs = channelsOut;
-  context.sampleBits = int32_t(sizeof(T) * 8);
-  context.isPlaying = 1;
-  AAX_SRenderContext* const instances[] = {&context};
+  BlockBuffers<T> buffers(job.instance.Effect(), report.channelsIn, report.channelsOut, blockSize);
   const AAX_CProcessProc proc = job.component->ProcessProc();
-
   Controller& controller = job.instance.HostController();
   AutomationCursor<ResolvedEvent> automation(job.events);
   const int64_t expected = std::max<int64_t>(job.expectedFrames, 0);
@@ -407,10 +467,9 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   for (int64_t start = 0;;) {
     if (CaughtStopSignal())
       return 0; // the caller says why
-    int64_t n = blockSize;
     int64_t got = 0;
     if (!inputEnded) {
-      got = job.source.Read(interleavedIn.data(), blockSize);
+      got = job.source.Read(buffers.InterleavedIn(), blockSize);
       if (got < 0) {
         error = "reading the input failed at frame " + std::to_string(start);
         return kExitFailure;
@@ -422,37 +481,14 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
         return kExitFailure;
       }
     }
-    if (inputEnded) {
-      n = std::min(blockSize, framesIn + compensation - start);
-      if (n <= 0)
-        break;
-    }
-    std::fill(interleavedIn.begin() + got * channelsIn, interleavedIn.begin() + n * channelsIn, T(0));
-    for (int64_t i = 0; i < n; ++i) {
-      for (int c = 0; c < channelsIn; ++c) {
-        const T sample = interleavedIn[size_t(i * channelsIn + c)];
-        in[size_t(c)][size_t(i)] = sample;
-        if (i < got)
-          report.input.Add(double(sample), start + i);
-      }
-    }
-
-    bool refused = false;
-    automation.ApplyDue(start, [&](const ResolvedEvent& event) {
-      if (job.instance.Effect()->SetParameterNormalizedValue(event.id.c_str(), event.normalized) !=
-          AAX_SUCCESS)
-        refused = true;
-    });
-    if (refused) {
-      error = "the instance refused an automation event before the block at frame " + std::to_string(start);
+    const int64_t n = inputEnded ? std::min(blockSize, framesIn + compensation - start) : blockSize;
+    if (n <= 0)
+      break;
+    buffers.TakeInput(got, n, start, report.input);
+    if (!ApplyDueAutomation(job, automation, start, error))
       return kExitFailure;
-    }
-
     controller.SetBlockStart(start);
-    context.bufferLength = int32_t(n);
-    context.samplePosition = start;
-    proc(instances, instances + 1);
-
+    buffers.Process(proc, start, n);
     if (start == 0 && job.options.compensateLatency) {
       report.compensation = controller.Latency();
       compensation = skip = report.compensation;
@@ -461,14 +497,8 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
     const int64_t dropped = std::min(skip, n);
     skip -= dropped;
     const int64_t keep = n - dropped;
-    for (int64_t i = 0; i < keep; ++i) {
-      for (int c = 0; c < channelsOut; ++c) {
-        const T sample = out[size_t(c)][size_t(dropped + i)];
-        interleavedOut[size_t(i * channelsOut + c)] = sample;
-        report.output.Add(double(sample), report.framesOut + i);
-      }
-    }
-    if (keep > 0 && !job.writer.Write(interleavedOut.data(), keep, error))
+    buffers.KeepOutput(dropped, keep, report.framesOut, report.output);
+    if (keep > 0 && !job.writer.Write(buffers.InterleavedOut(), keep, error))
       return kExitFailure;
     report.framesOut += keep;
     start += n;
@@ -522,8 +552,7 @@ int FinishOutputs(RenderJob& job, std::string& error) {
   report.outputFormat = job.format.sample == SampleFormat::kFloat64   ? "64-bit float"
                         : job.format.sample == SampleFormat::kFloat32 ? "32-bit float"
                                                                       : "24-bit integer";
-  if (job.writer.GrewIntoRf64() && (job.format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 &&
-      std::filesystem::path(job.outputPath).extension() != ".rf64")
+  if (job.writer.WavWrittenAsRf64())
     report.notes.push_back("the output is RF64: its data passes the 4 GiB that a RIFF WAV holds");
   if (job.source.reader) {
     if (!job.reader.ClaimKnown())
