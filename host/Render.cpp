@@ -235,12 +235,9 @@ int OpenInputs(RenderJob& job, std::string& error) {
     report.channelsIn = job.reader.Channels();
     report.sampleRate = job.reader.SampleRate();
     report.inputText = options.inputPath + " (" + job.reader.FormatText() + ")";
+    // Only a guess at the output's size: the render reads until the data ends.
     if (job.reader.ClaimKnown())
       job.expectedFrames = job.reader.ClaimedFrames();
-    if (job.expectedFrames == 0) {
-      error = "'" + options.inputPath + "' holds no audio frames";
-      return kExitFailure;
-    }
   } else {
     job.signal.emplace(options.signal);
     job.source.signal = &*job.signal;
