@@ -217,7 +217,7 @@ std::string FollowLinks(const std::string& path) {
       break;
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
-  return current.lexically_normal().string();
+  return current.string();
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
