@@ -1,13 +1,18 @@
 #include "AudioFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "StopSignals.h"
 
 namespace host {
 
@@ -47,8 +52,12 @@ std::string ContainerText(int format) {
     return "WAV";
   case SF_FORMAT_RF64:
     return "RF64";
+  case SF_FORMAT_W64:
+    return "W64";
   case SF_FORMAT_AIFF:
     return "AIFF";
+  case SF_FORMAT_CAF:
+    return "CAF";
   case SF_FORMAT_FLAC:
     return "FLAC";
   default:
@@ -80,9 +89,9 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   const int type = mInfo.format & SF_FORMAT_TYPEMASK;
-  if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64 && type != SF_FORMAT_AIFF &&
-      type != SF_FORMAT_FLAC) {
-    error = "'" + path + "' is not a WAV, AIFF or FLAC file";
+  if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64 && type != SF_FORMAT_W64 &&
+      type != SF_FORMAT_AIFF && type != SF_FORMAT_CAF && type != SF_FORMAT_FLAC) {
+    error = "'" + path + "' is not a WAV, RF64, W64, AIFF, CAF or FLAC file";
     sf_close(mFile);
     mFile = nullptr;
     return false;
@@ -103,14 +112,31 @@ std::string AudioReader::FormatText() const {
   return ContainerText(mInfo.format) + ", " + SubtypeText(mInfo.format);
 }
 
+namespace {
+
+// libsndfile may return less than asked before the end of a stream: read on until the data ends.
+template <typename T, typename ReadFunction>
+int64_t ReadFully(SNDFILE* file, int channels, T* interleaved, int64_t frames, ReadFunction read) {
+  int64_t total = 0;
+  while (total < frames) {
+    const sf_count_t got = read(file, interleaved + total * channels, frames - total);
+    if (sf_error(file) != SF_ERR_NO_ERROR)
+      return -1;
+    if (got <= 0)
+      break;
+    total += got;
+  }
+  return total;
+}
+
+} // namespace
+
 int64_t AudioReader::Read(float* interleaved, int64_t frames) {
-  const sf_count_t read = sf_readf_float(mFile, interleaved, frames);
-  return sf_error(mFile) != SF_ERR_NO_ERROR ? -1 : int64_t(read);
+  return ReadFully(mFile, mInfo.channels, interleaved, frames, sf_readf_float);
 }
 
 int64_t AudioReader::Read(double* interleaved, int64_t frames) {
-  const sf_count_t read = sf_readf_double(mFile, interleaved, frames);
-  return sf_error(mFile) != SF_ERR_NO_ERROR ? -1 : int64_t(read);
+  return ReadFully(mFile, mInfo.channels, interleaved, frames, sf_readf_double);
 }
 
 bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfileFormat, SampleFormat& sample,
@@ -118,11 +144,17 @@ bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfile
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension == ".wav") {
     sndfileFormat = SF_FORMAT_WAV;
+  } else if (extension == ".rf64") {
+    sndfileFormat = SF_FORMAT_RF64;
+  } else if (extension == ".w64") {
+    sndfileFormat = SF_FORMAT_W64;
+  } else if (extension == ".caf") {
+    sndfileFormat = SF_FORMAT_CAF;
   } else if (extension == ".aif" || extension == ".aiff") {
     sndfileFormat = SF_FORMAT_AIFF;
   } else if (extension == ".flac") {
     if (precision64) {
-      error = "FLAC holds no 64-bit samples: write the 64-bit output as .wav or .aiff";
+      error = "FLAC holds no 64-bit samples: write the 64-bit output as .wav, .rf64, .w64, .aiff or .caf";
       return false;
     }
     sndfileFormat = SF_FORMAT_FLAC;
@@ -130,7 +162,7 @@ bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfile
     sndfileFormat |= SF_FORMAT_PCM_24;
     return true;
   } else {
-    error = "output '" + path + "' needs the extension .wav, .aif, .aiff or .flac";
+    error = "output '" + path + "' needs the extension .wav, .rf64, .w64, .aif, .aiff, .caf or .flac";
     return false;
   }
   sample = precision64 ? SampleFormat::kFloat64 : SampleFormat::kFloat32;
@@ -138,21 +170,151 @@ bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfile
   return true;
 }
 
-PendingFile::PendingFile(std::string path) : mPath(std::move(path)) {
-  const std::filesystem::path final(mPath);
-  mTemporary = (final.parent_path() / ("." + final.filename().string() + ".part-" + std::to_string(getpid())))
-                   .string();
+bool PlanOutputFormat(const std::string& path, bool precision64, int channels, int64_t expectedFrames,
+                      OutputFormat& format, std::string& error) {
+  format = OutputFormat{};
+  if (!OutputFormatForPath(path, precision64, format.sndfileFormat, format.sample, error))
+    return false;
+  format.bytesPerSample = format.sample == SampleFormat::kFloat64 ? 8
+                          : format.sample == SampleFormat::kPCM24 ? 3
+                                                                  : 4;
+  const int container = format.sndfileFormat & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_AIFF)
+    return true;
+  const bool known = expectedFrames >= 0;
+  const bool tooLarge =
+      known && uint64_t(expectedFrames) > kClassicDataLimit / uint64_t(channels * format.bytesPerSample);
+  if (container == SF_FORMAT_AIFF) {
+    if (tooLarge) {
+      error = "the output '" + path + "' would hold " + std::to_string(expectedFrames) +
+              " frames, and AIFF holds at most 4 GiB; write .wav (RF64 past 4 GiB), .rf64, .w64 or .caf";
+      return false;
+    }
+    format.dataLimit = kClassicDataLimit;
+    return true;
+  }
+  // A WAV whose size is not known before the end starts as RF64 and is turned back into plain WAV
+  // if it stays within what RIFF holds.
+  if (tooLarge || !known) {
+    format.sndfileFormat = (format.sndfileFormat & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+    format.wavAsRf64 = true;
+    format.rf64Downgrade = !known;
+  } else {
+    format.dataLimit = kClassicDataLimit;
+  }
+  return true;
 }
+
+std::string FollowLinks(const std::string& path) {
+  std::filesystem::path current(path);
+  // As many links as the system itself follows.
+  for (int i = 0; i < 40; ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(current, ec))
+      break;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec)
+      break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current.string();
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity identity;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.folder = S_ISDIR(info.st_mode);
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+  }
+  std::error_code ec;
+  identity.resolved = std::filesystem::weakly_canonical(FollowLinks(path), ec).string();
+  if (ec)
+    identity.resolved = std::filesystem::absolute(FollowLinks(path), ec).lexically_normal().string();
+  return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists)
+    return false;
+  return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
+}
+
+PendingFile::PendingFile(std::string path) : mPath(std::move(path)) {}
 
 PendingFile::~PendingFile() {
   Discard();
 }
 
+bool PendingFile::Open(std::string& error) {
+  if (mDescriptor >= 0)
+    return true;
+  mTarget = FollowLinks(mPath);
+  struct stat existing {};
+  const bool exists = stat(mTarget.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    error = "'" + mPath + "' is a folder";
+    return false;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or a pipe: nothing there to keep, and no folder to rename in.
+    mDescriptor = open(mTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    if (mDescriptor < 0) {
+      error = "cannot write '" + mPath + "': " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  // A name of its own for every pending file, even two for the same final path.
+  static std::atomic<int> count{0};
+  const std::filesystem::path final(mTarget);
+  for (;;) {
+    const int n = count++;
+    mTemporary = (final.parent_path() / ("." + final.filename().string() + ".part-" +
+                                         std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "")))
+                     .string();
+    mDescriptor = open(mTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (mDescriptor >= 0 || errno != EEXIST)
+      break;
+  }
+  if (mDescriptor < 0) {
+    error = "cannot write '" + mPath + "': " + std::strerror(errno);
+    mTemporary.clear();
+    return false;
+  }
+  if (exists && fchmod(mDescriptor, existing.st_mode & 07777) != 0) {
+    error = "cannot give '" + mPath + "' its permissions: " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  return true;
+}
+
 bool PendingFile::Commit(std::string& error) {
   if (!mPending)
     return true;
-  if (std::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+  if (mDescriptor < 0) {
+    error = "'" + mPath + "' was never written";
+    return false;
+  }
+  // The data reaches the disk before the name moves, so that a crash cannot lose both old and new.
+  if (!mTemporary.empty() && fsync(mDescriptor) != 0) {
+    error = "writing '" + mPath + "' failed: " + std::strerror(errno);
+    return false;
+  }
+  const int closed = close(mDescriptor);
+  mDescriptor = -1;
+  if (closed != 0) {
+    error = "writing '" + mPath + "' failed: " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  if (!mTemporary.empty() && std::rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
     error = "cannot move the finished output to '" + mPath + "': " + std::strerror(errno);
+    Discard();
     return false;
   }
   mPending = false;
@@ -160,50 +322,118 @@ bool PendingFile::Commit(std::string& error) {
 }
 
 void PendingFile::Discard() {
-  if (mPending)
-    std::remove(mTemporary.c_str());
+  if (mDescriptor >= 0)
+    close(mDescriptor);
+  mDescriptor = -1;
+  if (mPending && !mTemporary.empty())
+    unlink(mTemporary.c_str());
   mPending = false;
 }
+
+namespace {
+
+using Io = AudioWriter::Io;
+
+sf_count_t IoLength(void* data) {
+  struct stat info {};
+  return fstat(static_cast<Io*>(data)->descriptor, &info) == 0 ? sf_count_t(info.st_size) : 0;
+}
+
+sf_count_t IoSeek(sf_count_t offset, int whence, void* data) {
+  return sf_count_t(lseek(static_cast<Io*>(data)->descriptor, off_t(offset), whence));
+}
+
+sf_count_t IoRead(void* buffer, sf_count_t count, void* data) {
+  const ssize_t got = read(static_cast<Io*>(data)->descriptor, buffer, size_t(count));
+  return got < 0 ? 0 : sf_count_t(got);
+}
+
+sf_count_t IoWrite(const void* buffer, sf_count_t count, void* data) {
+  Io& io = *static_cast<Io*>(data);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = write(io.descriptor, static_cast<const char*>(buffer) + done, size_t(count - done));
+    if (wrote < 0 && errno == EINTR && !CaughtStopSignal())
+      continue;
+    if (wrote <= 0) {
+      if (io.error == 0)
+        io.error = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += wrote;
+  }
+  return done;
+}
+
+sf_count_t IoTell(void* data) {
+  return sf_count_t(lseek(static_cast<Io*>(data)->descriptor, 0, SEEK_CUR));
+}
+
+} // namespace
 
 AudioWriter::~AudioWriter() {
   if (mFile)
     sf_close(mFile);
 }
 
-bool AudioWriter::Open(const PendingFile& pending, int sndfileFormat, SampleFormat, int channels,
-                       int sampleRate, std::string& error) {
+bool AudioWriter::Open(PendingFile& pending, const OutputFormat& format, int channels, int sampleRate,
+                       std::string& error) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = sampleRate;
-  info.format = sndfileFormat;
+  info.format = format.sndfileFormat;
+  mPath = pending.Path();
   if (!sf_format_check(&info)) {
-    error = "cannot write this format to '" + pending.Path() + "'";
+    error = "cannot write this format to '" + mPath + "'";
     return false;
   }
-  mFile = sf_open(pending.TemporaryPath().c_str(), SFM_WRITE, &info);
+  if (!pending.Open(error))
+    return false;
+  mIo = Io{pending.Descriptor(), 0};
+  mFormat = format;
+  mChannels = channels;
+  SF_VIRTUAL_IO io{IoLength, IoSeek, IoRead, IoWrite, IoTell};
+  mFile = sf_open_virtual(&io, SFM_WRITE, &info, &mIo);
   if (!mFile) {
-    error = "cannot write '" + pending.Path() + "': " + sf_strerror(nullptr);
+    error = "cannot write '" + mPath + "': " + (mIo.error ? std::strerror(mIo.error) : sf_strerror(nullptr));
     return false;
   }
+  if (format.rf64Downgrade)
+    sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   // Integer output clips at full scale rather than wrapping around.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return true;
 }
 
+bool AudioWriter::Fail(int64_t written, int64_t frames, std::string& error) {
+  if (written == frames && mIo.error == 0)
+    return true;
+  error = "writing '" + mPath + "' failed: " + (mIo.error ? std::strerror(mIo.error) : sf_strerror(mFile));
+  return false;
+}
+
 bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& error) {
-  if (sf_writef_float(mFile, interleaved, frames) != frames) {
-    error = std::string("writing the output failed: ") + sf_strerror(mFile);
+  const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
+  if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
+    error = "the output '" + mPath +
+            "' passes the 4 GiB its container holds: the input holds more audio than its header claimed; "
+            "write .rf64, .w64 or .caf";
     return false;
   }
-  return true;
+  mDataBytes += bytes;
+  return Fail(sf_writef_float(mFile, interleaved, frames), frames, error);
 }
 
 bool AudioWriter::Write(const double* interleaved, int64_t frames, std::string& error) {
-  if (sf_writef_double(mFile, interleaved, frames) != frames) {
-    error = std::string("writing the output failed: ") + sf_strerror(mFile);
+  const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
+  if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
+    error = "the output '" + mPath +
+            "' passes the 4 GiB its container holds: the input holds more audio than its header claimed; "
+            "write .rf64, .w64 or .caf";
     return false;
   }
-  return true;
+  mDataBytes += bytes;
+  return Fail(sf_writef_double(mFile, interleaved, frames), frames, error);
 }
 
 bool AudioWriter::Close(std::string& error) {
@@ -211,10 +441,17 @@ bool AudioWriter::Close(std::string& error) {
     return true;
   const int result = sf_close(mFile);
   mFile = nullptr;
-  if (result != 0) {
-    error = std::string("finishing the output failed: ") + sf_error_number(result);
+  if (mIo.error != 0) {
+    error = "finishing '" + mPath + "' failed: " + std::strerror(mIo.error);
     return false;
   }
+  if (result != 0) {
+    error = "finishing '" + mPath + "' failed: " + sf_error_number(result);
+    return false;
+  }
+  // libsndfile turns an RF64 file back into WAV when it ends below 4 GiB.
+  if (mFormat.wavAsRf64)
+    mWavWrittenAsRf64 = !mFormat.rf64Downgrade || IoLength(&mIo) >= sf_count_t(0xffffffffu);
   return true;
 }
 
@@ -243,15 +480,11 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& data, size_t maxS
 }
 
 bool WriteWholeFile(PendingFile& pending, const std::vector<char>& data, std::string& error) {
-  std::ofstream out(pending.TemporaryPath(), std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot write '" + pending.Path() + "': " + std::strerror(errno);
+  if (!pending.Open(error))
     return false;
-  }
-  out.write(data.data(), std::streamsize(data.size()));
-  out.close();
-  if (!out) {
-    error = "writing '" + pending.Path() + "' failed";
+  Io io{pending.Descriptor(), 0};
+  if (IoWrite(data.data(), sf_count_t(data.size()), &io) != sf_count_t(data.size())) {
+    error = "writing '" + pending.Path() + "' failed: " + std::strerror(io.error ? io.error : EIO);
     return false;
   }
   return true;

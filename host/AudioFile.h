@@ -1,7 +1,9 @@
-// Audio files through libsndfile (WAV, AIFF, FLAC), and output files that appear only when complete.
+// Audio files through libsndfile (WAV, RF64, W64, AIFF, CAF, FLAC), and output files that appear only
+// when complete.
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -19,11 +21,15 @@ public:
   bool Open(const std::string& path, std::string& error);
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
-  int64_t Frames() const { return mInfo.frames; }
+  // The frame count that the header claims; the data may end sooner.
+  int64_t ClaimedFrames() const { return mInfo.frames; }
+  // False when the header gives no count (a FLAC stream whose total is 0, say).
+  bool ClaimKnown() const { return mInfo.frames >= 0 && mInfo.frames < SF_COUNT_MAX; }
   // "WAV, 24-bit integer" and the like.
   std::string FormatText() const;
 
-  // Reads up to frames interleaved frames; returns the count read (0 at the end, -1 on an error).
+  // Reads up to frames interleaved frames, fewer only where the data ends; returns the count read
+  // (0 at the end, -1 on an error).
   int64_t Read(float* interleaved, int64_t frames);
   int64_t Read(double* interleaved, int64_t frames);
 
@@ -39,9 +45,39 @@ enum class SampleFormat { kFloat32, kFloat64, kPCM24 };
 bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfileFormat, SampleFormat& sample,
                          std::string& error);
 
-// An output written under a temporary name beside its final path and renamed into place by Commit,
+// What a RIFF WAV or an AIFF file holds of audio data, with room for its header chunks.
+constexpr uint64_t kClassicDataLimit = 0xffffffffu - 4096u;
+
+// How an output is written, given the frames it is expected to hold (-1: not known before the end).
+struct OutputFormat {
+  int sndfileFormat = 0;
+  SampleFormat sample = SampleFormat::kFloat32;
+  int bytesPerSample = 4;
+  uint64_t dataLimit = 0;     // bytes of audio data the container holds; 0: no limit
+  bool wavAsRf64 = false;     // a .wav written as RF64, its data too large for RIFF or not known
+  bool rf64Downgrade = false; // RF64 that becomes a plain WAV if it ends small enough
+};
+bool PlanOutputFormat(const std::string& path, bool precision64, int channels, int64_t expectedFrames,
+                      OutputFormat& format, std::string& error);
+
+// The path with every symbolic link at its end followed, as far as the links go.
+std::string FollowLinks(const std::string& path);
+
+// A file by its identity: the same file under any spelling or through any link.
+struct FileIdentity {
+  bool exists = false;
+  bool folder = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string resolved; // where a file that does not exist yet would be made
+};
+FileIdentity IdentifyFile(const std::string& path);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// An output written under a temporary name beside its final file and renamed into place by Commit,
 // so that a failed or interrupted run leaves no half-written file; otherwise the destructor removes
-// the temporary file.
+// the temporary file. Through a link the link's target is written and the link kept; an existing
+// file keeps its permission bits; a device or a pipe is written in place.
 class PendingFile {
 public:
   explicit PendingFile(std::string path);
@@ -50,13 +86,19 @@ public:
   ~PendingFile();
 
   const std::string& Path() const { return mPath; }
+  // Empty while not open, and for a file written in place.
   const std::string& TemporaryPath() const { return mTemporary; }
+  // Makes the temporary file (a name no other pending file has) or opens the device.
+  bool Open(std::string& error);
+  int Descriptor() const { return mDescriptor; }
   bool Commit(std::string& error);
   void Discard();
 
 private:
   std::string mPath;
+  std::string mTarget;
   std::string mTemporary;
+  int mDescriptor = -1;
   bool mPending = true;
 };
 
@@ -67,16 +109,32 @@ public:
   AudioWriter& operator=(const AudioWriter&) = delete;
   ~AudioWriter();
 
-  // Opens the temporary file of pending.
-  bool Open(const PendingFile& pending, int sndfileFormat, SampleFormat sample, int channels, int sampleRate,
+  // Writes into pending, which is opened if it is not yet.
+  bool Open(PendingFile& pending, const OutputFormat& format, int channels, int sampleRate,
             std::string& error);
   bool Write(const float* interleaved, int64_t frames, std::string& error);
   bool Write(const double* interleaved, int64_t frames, std::string& error);
   // Finishes the file (headers written); false when that failed.
   bool Close(std::string& error);
+  // After Close: whether a .wav came out as RF64 because its data passed what RIFF holds.
+  bool WavWrittenAsRf64() const { return mWavWrittenAsRf64; }
+
+  // libsndfile's way into the file, through the descriptor.
+  struct Io {
+    int descriptor = -1;
+    int error = 0; // errno of the first failed write
+  };
 
 private:
+  bool Fail(int64_t written, int64_t frames, std::string& error);
+
   SNDFILE* mFile = nullptr;
+  Io mIo;
+  std::string mPath;
+  OutputFormat mFormat;
+  int mChannels = 0;
+  uint64_t mDataBytes = 0;
+  bool mWavWrittenAsRf64 = false;
 };
 
 // A whole file's bytes, and writing bytes under a temporary name.

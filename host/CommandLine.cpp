@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -75,6 +76,26 @@ std::string Arguments::Value(const std::string& name, const std::string& fallbac
 std::vector<std::string> Arguments::Values(const std::string& name) const {
   const auto found = mValues.find(name);
   return found == mValues.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::string OptionsHelp(const std::vector<OptionSpec>& specs) {
+  constexpr size_t kColumn = 27;
+  std::string text;
+  for (const OptionSpec& spec : specs) {
+    if (spec.help.empty())
+      continue;
+    std::string left = std::string("  ") + (spec.alias ? std::string("-") + spec.alias + ", " : "    ") +
+                       "--" + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
+    left.resize(std::max(left.size() + 1, kColumn), ' ');
+    size_t start = 0;
+    for (size_t end = spec.help.find('\n');; end = spec.help.find('\n', start)) {
+      text += (start == 0 ? left : std::string(kColumn, ' ')) + spec.help.substr(start, end - start) + "\n";
+      if (end == std::string::npos)
+        break;
+      start = end + 1;
+    }
+  }
+  return text;
 }
 
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t& value) {

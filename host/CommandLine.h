@@ -5,15 +5,25 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
 
 struct OptionSpec {
+  OptionSpec(std::string name, char alias = 0, bool takesValue = false, std::string valueName = {},
+             std::string help = {})
+      : name(std::move(name)), alias(alias), takesValue(takesValue), valueName(std::move(valueName)),
+        help(std::move(help)) {}
   std::string name; // without the leading --
   char alias = 0;   // -x, or 0
   bool takesValue = false;
+  std::string valueName; // "FILE" in the help
+  std::string help;      // the help text; '\n' starts a further line
 };
+
+// The options' help lines, their texts in one column: "  -o, --output FILE        output file".
+std::string OptionsHelp(const std::vector<OptionSpec>& specs);
 
 class Arguments {
 public:

@@ -26,11 +26,14 @@ struct RenderOptions {
   bool verbose = false;
 };
 
+// Peak and RMS in IEEE arithmetic: one NaN sample makes both NaN, an infinite one makes them infinite.
 struct SignalLevels {
   double peak = 0.0;
   double sumOfSquares = 0.0;
   int64_t samples = 0;
-  void Add(double sample);
+  int64_t nonFinite = 0;
+  int64_t firstNonFiniteFrame = -1;
+  void Add(double sample, int64_t frame);
   double PeakDB() const;
   double RMSDB() const;
 };
@@ -44,7 +47,7 @@ struct RenderReport {
   int channelsIn = 0;
   int channelsOut = 0;
   int sampleRate = 0;
-  int64_t framesIn = 0;
+  int64_t framesIn = 0; // the frames read, whatever the header claimed
   int64_t framesOut = 0;
   std::vector<Controller::LatencyChange> latencyChanges;
   int32_t finalLatency = 0;
@@ -55,14 +58,16 @@ struct RenderReport {
   std::string stateOutPath;
   size_t stateOutBytes = 0;
   std::vector<std::string> notes;
+  std::vector<std::string> warnings;
 };
 
 // Runs the whole job. Returns 0, or an exit code with error set; nothing is left at the output
-// paths unless the job succeeded.
+// paths unless the job succeeded, and a stop signal ends it with 128 and the signal's number.
 int Render(const RenderOptions& options, RenderReport& report, std::string& error);
 void WriteRenderReport(const RenderReport& report, std::ostream& out);
 
 int RunRender(const std::vector<std::string>& args);
-extern const char* const kRenderHelp;
+// The whole help text, options and automation format included.
+std::string RenderHelp();
 
 } // namespace host

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -41,11 +42,21 @@ struct HostRun {
   std::string err;
 };
 
+// How a started velmo-host runs: through the shell after a command such as "ulimit -f 64", and with
+// its standard output a pipe that nobody reads.
+struct ProcessSetup {
+  std::string shellCommand;
+  bool closedStdout = false;
+};
+
 // A started velmo-host whose output goes to files in dir.
 class Process {
 public:
-  Process(const fs::path& dir, const std::vector<std::string>& args) : mDir(dir) {
+  Process(const fs::path& dir, const std::vector<std::string>& args, const ProcessSetup& setup = {})
+      : mDir(dir) {
     std::vector<std::string> argv = {kHost};
+    if (!setup.shellCommand.empty())
+      argv = {"/bin/sh", "-c", setup.shellCommand + "; exec \"$0\" \"$@\"", kHost};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)
@@ -54,14 +65,23 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int pipeEnds[2] = {-1, -1};
+    if (setup.closedStdout && pipe(pipeEnds) == 0) {
+      close(pipeEnds[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+      posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     // The host runs in the scratch folder, so that default output names land there.
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
-    const int spawned = posix_spawn(&mPid, kHost.c_str(), &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawn(&mPid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ);
+    if (pipeEnds[1] >= 0)
+      close(pipeEnds[1]);
     fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
@@ -180,6 +200,21 @@ protected:
     return Process(dir, args).Wait();
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
+  // Every file's name and bytes in the scratch folder (links by their target), to see that nothing
+  // changed.
+  std::vector<std::pair<std::string, std::string>> Contents() const {
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : Files()) {
+      const fs::path path = dir / name;
+      if (fs::is_symlink(path))
+        contents.emplace_back(name, "-> " + fs::read_symlink(path).string());
+      else if (fs::is_directory(path))
+        contents.emplace_back(name, "(folder)");
+      else
+        contents.emplace_back(name, ReadText(path));
+    }
+    return contents;
+  }
   // Everything in the scratch folder, hidden files included.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;

@@ -1,5 +1,6 @@
 // velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind.
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include "E2ESupport.h"
@@ -29,26 +30,41 @@ protected:
     std::ofstream(Path("garbage.aaxplugin")) << "this is no module";
     std::ofstream(Path("bad-automation.txt")) << "0 Output 1\n100 Output 99\n";
     std::ofstream(Path("unknown-automation.txt")) << "0 Output 1\n\n100 Loudness 3\n";
+    std::ofstream(Path("out.wav")) << "the previous render";
+    fs::create_symlink("stereo.wav", dir / "link.wav");
+    fs::create_directory(dir / "folder.wav");
+    ASSERT_TRUE(WriteAudio(Path("empty.wav"), Audio{2, 44100, 0, {}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    // A FLAC file's metadata blocks without the audio frames that follow them.
+    ASSERT_TRUE(
+        WriteAudio(Path("empty.flac"), NoiseAudio(1, 48000, 48000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::string flac = ReadText(Path("empty.flac"));
+    size_t end = 4;
+    for (bool last = false; !last && end + 4 <= flac.size();) {
+      last = (uint8_t(flac[end]) & 0x80) != 0;
+      end += 4 + (size_t(uint8_t(flac[end + 1])) << 16 | size_t(uint8_t(flac[end + 2])) << 8 |
+                  uint8_t(flac[end + 3]));
+    }
+    ASSERT_LT(end, flac.size());
+    std::ofstream(Path("empty.flac"), std::ios::binary | std::ios::trunc) << flac.substr(0, end);
+  }
+  std::string InDir(std::string text) const {
+    for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+      text.replace(at, 5, dir.string());
+    return text;
   }
 };
 
 TEST_P(RenderError, SaysWhatWentWrongAndWritesNothing) {
   const ErrorCase c = GetParam();
-  const std::vector<std::string> before = Files();
+  const auto before = Contents();
   std::vector<std::string> args = {"render"};
-  for (std::string arg : c.args) {
-    const size_t at = arg.find("{dir}");
-    if (at != std::string::npos)
-      arg.replace(at, 5, dir.string());
-    if (arg == "{failing}")
-      arg = kFailingModule;
-    args.push_back(arg);
-  }
+  for (const std::string& arg : c.args)
+    args.push_back(arg == "{failing}" ? kFailingModule : InDir(arg));
   const HostRun run = c.ownModule ? Host(args) : Process(dir, args).Wait();
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(InDir(c.message)), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.empty()) << run.out;
-  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Contents(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"{dir}/stereo.wav", "-o", "{dir}/stereo.wav"},
                   2,
                   "would overwrite the input"},
+        ErrorCase{"StateOutOverwritesInput",
+                  {"{dir}/stereo.wav", "-o", "{dir}/new.wav", "--state-out", "{dir}/stereo.wav"},
+                  2,
+                  "--state-out '{dir}/stereo.wav' would overwrite the input '{dir}/stereo.wav'"},
+        ErrorCase{"StateOutIsTheOutput",
+                  {"-o", "{dir}/out.wav", "--state-out", "{dir}/./out.wav"},
+                  2,
+                  "--state-out '{dir}/./out.wav' and -o '{dir}/out.wav' are the same file"},
+        ErrorCase{"OutputLinksToInput",
+                  {"{dir}/stereo.wav", "-o", "{dir}/link.wav"},
+                  2,
+                  "-o '{dir}/link.wav' would overwrite the input '{dir}/stereo.wav'"},
+        ErrorCase{"StateOutLinksToInput",
+                  {"{dir}/stereo.wav", "-o", "{dir}/new.wav", "--state-out", "{dir}/link.wav"},
+                  2,
+                  "--state-out '{dir}/link.wav' would overwrite the input '{dir}/stereo.wav'"},
+        ErrorCase{"StateOutOverwritesAutomation",
+                  {"-o", "{dir}/new.wav", "-a", "{dir}/bad-automation.txt", "--state-out",
+                   "{dir}/bad-automation.txt"},
+                  2,
+                  "--state-out '{dir}/bad-automation.txt' would overwrite the automation file"},
+        ErrorCase{"OutputIsAFolder", {"-o", "{dir}/folder.wav"}, 2, "'{dir}/folder.wav' is a folder"},
+        ErrorCase{"AiffPastFourGiB",
+                  {"--signal-rate", "384000", "--signal-seconds", "750", "--precision", "64", "-o",
+                   "{dir}/big.aiff"},
+                  2,
+                  "AIFF holds at most 4 GiB; write .wav (RF64 past 4 GiB), .rf64, .w64 or .caf"},
+        ErrorCase{"HeaderWithoutAudio", {"{dir}/empty.wav", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
+        ErrorCase{
+            "FlacHeaderWithoutAudio", {"{dir}/empty.flac", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
         ErrorCase{"UnknownExtension", {"-o", "{dir}/out.mp3"}, 2, "needs the extension"},
         ErrorCase{
             "SixtyFourBitFlac", {"-o", "{dir}/out.flac", "--precision", "64"}, 2, "FLAC holds no 64-bit"},
@@ -110,27 +156,94 @@ TEST_F(HostTest, DescribeReportsAModuleThatFailsToRegister) {
   EXPECT_NE(run.err.find("failed to register: result -20008"), std::string::npos) << run.err;
 }
 
-TEST_F(HostTest, AnInterruptedRenderLeavesTheOldOutputAlone) {
-  std::ofstream(Path("out.wav")) << "the previous render";
-  // Long enough never to finish: an hour of oversampled audio in small blocks.
-  Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "3600",
-                        "-b", "16", "-p", "Oversampling=1"});
-  ASSERT_GT(process.Pid(), 0);
-  // Wait until the render writes its temporary output, then interrupt it.
-  bool writing = false;
-  for (int i = 0; i < 1000 && !writing; ++i) {
-    for (const std::string& name : Files())
-      writing |= name.rfind(".out.wav.part-", 0) == 0;
-    if (!writing)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Starts a render that would run for an hour and waits until it writes its temporary output.
+class StoppedRender : public HostTest {
+protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    std::ofstream(Path("out.wav")) << "the previous render";
   }
-  ASSERT_TRUE(writing);
-  kill(process.Pid(), SIGINT);
-  const HostRun run = process.Wait();
-  EXPECT_EQ(run.exitCode, 130);
-  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+  std::unique_ptr<Process> StartLongRender(const ProcessSetup& setup = {}) {
+    // An hour of oversampled audio in small blocks.
+    auto process = std::make_unique<Process>(
+        dir,
+        std::vector<std::string>{"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds",
+                                 "3600", "-b", "16", "-p", "Oversampling=1"},
+        setup);
+    bool writing = false;
+    for (int i = 0; i < 1000 && !writing; ++i) {
+      for (const std::string& name : Files())
+        writing |= name.rfind(".out.wav.part-", 0) == 0;
+      if (!writing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(writing);
+    return process;
+  }
+  // The old output is there as it was, and nothing else.
+  void ExpectOldOutputOnly() {
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(ReadText(Path("out.wav")), "the previous render");
+  }
+};
+
+struct SignalCase {
+  int signal;
+  const char* name;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StoppedBySignal : public StoppedRender, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(StoppedBySignal, LeavesTheOldOutputAloneAndSaysWhy) {
+  const SignalCase c = GetParam();
+  auto process = StartLongRender();
+  ASSERT_GT(process->Pid(), 0);
+  kill(process->Pid(), c.signal);
+  const HostRun run = process->Wait();
+  EXPECT_EQ(run.exitCode, 128 + c.signal);
+  EXPECT_EQ(run.err, std::string("velmo-host render: interrupted by ") + c.name + "\n");
+  ExpectOldOutputOnly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
+                         ::testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"},
+                                           SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGPIPE, "SIGPIPE"},
+                                           SignalCase{SIGUSR1, "SIGUSR1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoppedRender, AFileSizeLimitStopsTheRenderCleanly) {
+  // 1 MiB: a moment of the render.
+  const HostRun run =
+      Process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "3600"},
+              {"ulimit -f 2048", false})
+          .Wait();
+  EXPECT_EQ(run.exitCode, 128 + SIGXFSZ);
+  EXPECT_EQ(run.err, "velmo-host render: stopped by SIGXFSZ: the output passed the file size limit\n");
+  ExpectOldOutputOnly();
+}
+
+TEST_F(HostTest, AFullDeviceBehindALinkFailsTheRenderAndKeepsTheLink) {
+  fs::create_symlink("/dev/full", dir / "out.wav");
+  const HostRun run = Host({"render", "-o", Path("out.wav"), "--signal-seconds", "1"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
   EXPECT_EQ(Files(), std::vector<std::string>{"out.wav"});
-  EXPECT_EQ(ReadText(Path("out.wav")), "the previous render");
+  EXPECT_EQ(fs::read_symlink(dir / "out.wav"), "/dev/full");
+}
+
+TEST_F(HostTest, AReportThatCannotBeWrittenFailsTheRun) {
+  const HostRun run =
+      Process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.1"},
+              {"", true})
+          .Wait();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the report could not be written"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAudio(Path("out.wav")).Frames(), 4800);
 }
 
 } // namespace

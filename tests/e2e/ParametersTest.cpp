@@ -146,7 +146,7 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   const HostRun run = process.Wait();
   EXPECT_TRUE(interrupted && closed) << written << " bytes written";
   EXPECT_EQ(run.exitCode, 130) << run.err;
-  EXPECT_EQ(run.err, "velmo-host render: interrupted\n");
+  EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
 }
 

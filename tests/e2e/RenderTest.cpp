@@ -314,12 +314,184 @@ TEST_P(RenderFormats, ReadAndWriteEveryContainer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, RenderFormats,
-    ::testing::Values(FormatCase{"FlacToAiff", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.aiff",
-                                 SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-                      FormatCase{"AiffToFlac", "in.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "out.flac",
-                                 SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-                      FormatCase{"WavToWav", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav",
-                                 kFloatWAV}),
+    ::testing::Values(
+        FormatCase{"FlacToAiff", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.aiff",
+                   SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        FormatCase{"AiffToFlac", "in.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "out.flac",
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        FormatCase{"WavToWav", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", kFloatWAV},
+        FormatCase{"WavToRf64", "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.rf64",
+                   SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+        FormatCase{"Rf64ToW64", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "out.w64",
+                   SF_FORMAT_W64 | SF_FORMAT_FLOAT},
+        FormatCase{"W64ToCaf", "in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24, "out.caf",
+                   SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+        FormatCase{"CafToWav", "in.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "out.wav", kFloatWAV}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With compensation the output is exactly as long as the input whatever the block size, the input's
+// length and the latency, inputs shorter than the latency included, and it is the plain render of the
+// input followed by silence, advanced by the latency.
+struct CompensationCase {
+  int64_t frames;
+  int64_t block;
+  bool oversampling;
+};
+void PrintTo(const CompensationCase& c, std::ostream* os) {
+  *os << c.frames << " frames, blocks of " << c.block << (c.oversampling ? ", oversampled" : "");
+}
+
+class Compensation : public HostTest, public ::testing::WithParamInterface<CompensationCase> {};
+
+TEST_P(Compensation, KeepsTheOutputAsLongAsTheInput) {
+  const CompensationCase c = GetParam();
+  const int64_t latency = c.oversampling ? 64 : 0;
+  const Audio input = NoiseAudio(2, 48000, c.frames);
+  Audio padded = input;
+  padded.samples.resize(size_t((c.frames + latency) * 2), 0.0);
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), input, kDoubleWAV));
+  ASSERT_TRUE(WriteAudio(Path("padded.wav"), padded, kDoubleWAV));
+  const std::vector<std::string> common = {
+      "--precision",           "64", "-b",
+      std::to_string(c.block), "-p", std::string("Oversampling=") + (c.oversampling ? "1" : "0")};
+  std::vector<std::string> compensated = {"render", Path("in.wav"), "-o", Path("compensated.wav"), "-c"};
+  std::vector<std::string> plain = {"render", Path("padded.wav"), "-o", Path("plain.wav")};
+  compensated.insert(compensated.end(), common.begin(), common.end());
+  plain.insert(plain.end(), common.begin(), common.end());
+  const HostRun first = Host(compensated);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(LinesStartingWith(first.out, "latency compensation:"),
+            std::vector<std::string>{"latency compensation: output advanced by " + std::to_string(latency) +
+                                     " samples"});
+  const HostRun second = Host(plain);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+
+  const Audio a = ReadAudio(Path("compensated.wav"));
+  const Audio b = ReadAudio(Path("plain.wav"));
+  ASSERT_EQ(a.Frames(), c.frames);
+  for (int64_t i = 0; i < c.frames; ++i) {
+    for (int channel = 0; channel < 2; ++channel)
+      ASSERT_NEAR(a.At(i, channel), b.At(i + latency, channel), 1e-12) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Compensation,
+                         ::testing::Values(CompensationCase{300, 512, true}, CompensationCase{1, 512, true},
+                                           CompensationCase{63, 1, true}, CompensationCase{64, 64, true},
+                                           CompensationCase{65, 64, true}, CompensationCase{5000, 100, true},
+                                           CompensationCase{48000, 65536, true},
+                                           CompensationCase{300, 512, false},
+                                           CompensationCase{1000, 7, false}));
+
+// The STREAMINFO total-samples field of a FLAC file that libsndfile wrote (36 bits at byte 21).
+void SetFlacTotalSamples(const fs::path& path, uint32_t total) {
+  std::string bytes = ReadText(path);
+  ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+  bytes[21] = char(uint8_t(bytes[21]) & 0xf0);
+  for (int i = 0; i < 4; ++i)
+    bytes[size_t(22 + i)] = char(total >> (24 - 8 * i));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct ClaimCase {
+  const char* name;
+  uint32_t claimed; // 0: unknown
+  const char* note;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeaderClaims : public HostTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(HeaderClaims, TheRenderReadsUntilTheDataEnds) {
+  const ClaimCase c = GetParam();
+  const Audio input = NoiseAudio(1, 48000, 1000);
+  ASSERT_TRUE(WriteAudio(Path("in.flac"), input, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
+  ASSERT_TRUE(WriteAudio(Path("true.flac"), input, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
+  SetFlacTotalSamples(Path("in.flac"), c.claimed);
+  const HostRun truth = Host({"render", Path("true.flac"), "-o", Path("true.wav")});
+  ASSERT_EQ(truth.exitCode, 0) << truth.err;
+  const Audio expected = ReadAudio(Path("true.wav"));
+  ASSERT_EQ(expected.Frames(), 1000);
+  for (const char* output : {"out.wav", "out.aiff"}) {
+    const HostRun run = Host({"render", Path("in.flac"), "-o", Path(output)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesStartingWith(run.out, "note:"), std::vector<std::string>{std::string("note: ") + c.note});
+    EXPECT_NE(run.out.find("1 channel(s), 48000 Hz, 1000 frames\n"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadAudio(Path(output)).samples, expected.samples) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, HeaderClaims,
+    ::testing::Values(ClaimCase{"Unknown", 0,
+                                "the header of the input gives no frame count; 1000 frames were read"},
+                      ClaimCase{"Overstated", 48000,
+                                "the header of the input claimed 48000 frames; 1000 frames were read"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, NonFiniteLevelsAreSaidPlainly) {
+  Audio input = NoiseAudio(1, 48000, 1000);
+  input.samples[100] = INFINITY;
+  Audio nan = input;
+  nan.samples[200] = NAN;
+  ASSERT_TRUE(WriteAudio(Path("inf.wav"), input, kFloatWAV));
+  ASSERT_TRUE(WriteAudio(Path("nan.wav"), nan, kFloatWAV));
+  // With processing off the output holds the input's samples as they are.
+  const HostRun inf = Host({"render", Path("inf.wav"), "-o", Path("a.wav"), "-p", "Bypass=0"});
+  ASSERT_EQ(inf.exitCode, 0) << inf.err;
+  EXPECT_EQ(LinesStartingWith(inf.out, "levels:"),
+            std::vector<std::string>{"levels: input peak inf, RMS inf; output peak inf, RMS inf"});
+  EXPECT_EQ(
+      LinesStartingWith(inf.out, "warning:"),
+      std::vector<std::string>{"warning: the output holds 1 non-finite sample(s), the first at frame 100"});
+
+  const HostRun both = Host({"render", Path("nan.wav"), "-o", Path("b.wav"), "-p", "Bypass=0"});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_EQ(LinesStartingWith(both.out, "levels:"),
+            std::vector<std::string>{"levels: input peak nan, RMS nan; output peak nan, RMS nan"});
+  EXPECT_EQ(
+      LinesStartingWith(both.out, "warning:"),
+      std::vector<std::string>{"warning: the output holds 2 non-finite sample(s), the first at frame 100"});
+
+  // Processing spreads a non-finite sample through the filters' memories.
+  const HostRun processed = Host({"render", Path("nan.wav"), "-o", Path("c.wav")});
+  ASSERT_EQ(processed.exitCode, 0) << processed.err;
+  ASSERT_EQ(LinesStartingWith(processed.out, "warning:").size(), 1u);
+  EXPECT_NE(LinesStartingWith(processed.out, "warning:")[0].find("the first at frame 100"),
+            std::string::npos);
+}
+
+TEST_F(HostTest, AStateFileOfAnotherSizeIsTakenWithAWarning) {
+  const HostRun saved = Host({"render", "-o", Path("a.wav"), "--signal-seconds", "0.1", "-p", "Low Boost=7.5",
+                              "--state-out", Path("good.state")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_TRUE(LinesStartingWith(saved.out, "warning:").empty());
+  const std::string good = ReadText(Path("good.state"));
+  std::ofstream(Path("headed.state"), std::ios::binary) << std::string("VELM") << good;
+  std::string random(4096, '\0');
+  const std::vector<double> noise = Noise(4096, 5, 127.0);
+  for (size_t i = 0; i < random.size(); ++i)
+    random[i] = char(int(noise[i]));
+  std::ofstream(Path("random.state"), std::ios::binary) << random;
+
+  for (const auto& [name, size] :
+       {std::pair<std::string, size_t>{"headed.state", 120}, {"random.state", 4096}}) {
+    const HostRun run =
+        Host({"render", "-o", Path("b.wav"), "--signal-seconds", "0.1", "--state-in", Path(name)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesStartingWith(run.out, "warning:"),
+              std::vector<std::string>{"warning: the state file " + Path(name) + " holds " +
+                                       std::to_string(size) + " bytes where the instance saves " +
+                                       std::to_string(good.size()) +
+                                       "; it was handed to the instance as it is"});
+  }
+  // Reading a state file and saving over it stays allowed.
+  const HostRun same = Host({"render", "-o", Path("c.wav"), "--signal-seconds", "0.1", "--state-in",
+                             Path("good.state"), "--state-out", Path("good.state")});
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(ReadText(Path("good.state")), good);
+}
 
 } // namespace
