@@ -1,11 +1,15 @@
 #include "Automation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <limits>
+#include <streambuf>
 
 namespace host {
 
@@ -28,6 +32,37 @@ namespace {
 bool Raised(StopFlag stop) {
   return stop && *stop;
 }
+
+// A file read through its descriptor. std::filebuf reads again when a signal interrupts a read, so a
+// pipe that has gone quiet would keep it waiting; this one ends the stream once the stop flag is raised.
+// A failed read ends it too, and is kept for the message.
+class DescriptorBuffer : public std::streambuf {
+public:
+  DescriptorBuffer(int fd, StopFlag stop) : mFd(fd), mStop(stop) {}
+  int ReadError() const { return mReadError; }
+
+protected:
+  int_type underflow() override {
+    for (;;) {
+      const ssize_t n = ::read(mFd, mData, sizeof mData);
+      if (n > 0) {
+        setg(mData, mData, mData + n);
+        return traits_type::to_int_type(mData[0]);
+      }
+      if (n < 0 && errno == EINTR && !Raised(mStop))
+        continue;
+      if (n < 0 && errno != EINTR)
+        mReadError = errno;
+      return traits_type::eof();
+    }
+  }
+
+private:
+  int mFd;
+  StopFlag mStop;
+  int mReadError = 0;
+  char mData[1 << 16];
+};
 
 bool IsBlank(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -237,18 +272,26 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
 }
 
 bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag stop) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot read automation file '" + path + "': " + std::strerror(errno);
     return false;
   }
-  if (Parse(in, error, stop))
-    return true;
-  if (in.bad())
-    error = "cannot read automation file '" + path + "': " + std::strerror(errno);
-  else if (error != "interrupted")
+  DescriptorBuffer buffer(fd, stop);
+  std::istream in(&buffer);
+  const bool parsed = Parse(in, error, stop);
+  close(fd);
+  if (Raised(stop)) {
+    error = "interrupted";
+    return false;
+  }
+  if (buffer.ReadError() != 0) {
+    error = "cannot read automation file '" + path + "': " + std::strerror(buffer.ReadError());
+    return false;
+  }
+  if (!parsed)
     error = path + " " + error;
-  return false;
+  return parsed;
 }
 
 bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events,

@@ -2,6 +2,7 @@
 // what the parameter takes, on the command line and in automation files alike; describe shows the
 // units and texts that decide it; and Ctrl-C ends the reading of an automation file at once.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <thread>
@@ -145,6 +146,41 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   std::signal(SIGPIPE, previous);
   const HostRun run = process.Wait();
   EXPECT_TRUE(interrupted && closed) << written << " bytes written";
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+}
+
+// A pipe that has gone quiet: the host is waiting in a read when the signal comes.
+TEST_F(HostTest, CtrlCEndsAWaitOnAQuietAutomationPipe) {
+  const std::string fifo = Path("automation.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo});
+  ASSERT_GT(process.Pid(), 0);
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(fd, 0) << "velmo-host never opened the automation file";
+  const std::string line = "0 Output -3\n";
+  ASSERT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(process.Pid(), SIGINT);
+  // The write end stays open: only the signal can end the wait. Closing it afterwards lets a host
+  // that kept waiting finish, so that the test fails instead of hanging.
+  bool ended = false;
+  for (int waits = 0; !ended && waits < 3000; ++waits) {
+    siginfo_t info{};
+    // Looks without reaping, so that Wait still collects the exit status.
+    ended = waitid(P_PID, id_t(process.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    if (!ended)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  close(fd);
+  const HostRun run = process.Wait();
+  EXPECT_TRUE(ended) << "velmo-host went on waiting for the pipe after SIGINT";
   EXPECT_EQ(run.exitCode, 130) << run.err;
   EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
