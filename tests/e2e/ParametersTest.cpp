@@ -103,6 +103,18 @@ TEST_F(HostTest, DescribeShowsEachParametersUnitAndTheTextsOfTheSteppedOnes) {
     EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment << "\n" << json.out;
 }
 
+// The write end of a pipe that velmo-host reads, once it has opened it; -1 if it never does. Opened
+// without blocking, so that a host that never opens the pipe fails the test instead of hanging it.
+int OpenPipeForWriting(const std::string& fifo) {
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return fd;
+}
+
 // The automation file is a pipe that never ends, as a generator behind -a <(...) gives: only the
 // interruption can end its reading.
 TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
@@ -112,13 +124,7 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo});
   ASSERT_GT(process.Pid(), 0);
 
-  // Without blocking, so that a host that never opens the pipe fails the test instead of hanging it.
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
-    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const int fd = OpenPipeForWriting(fifo);
   ASSERT_GE(fd, 0) << "velmo-host never opened the automation file";
   std::string lines;
   for (int i = 0; i < 4096; ++i)
@@ -157,12 +163,7 @@ TEST_F(HostTest, CtrlCEndsAWaitOnAQuietAutomationPipe) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo});
   ASSERT_GT(process.Pid(), 0);
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
-    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const int fd = OpenPipeForWriting(fifo);
   ASSERT_GE(fd, 0) << "velmo-host never opened the automation file";
   const std::string line = "0 Output -3\n";
   ASSERT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
