@@ -230,10 +230,13 @@ FileIdentity IdentifyFile(const std::string& path) {
     identity.inode = info.st_ino;
     return identity;
   }
+  // Absolute first: a relative name none of whose parts exists would otherwise stay relative, and
+  // differ from the same file named from the root.
   std::error_code ec;
-  identity.resolved = std::filesystem::weakly_canonical(FollowLinks(path), ec).string();
+  const std::filesystem::path absolute = std::filesystem::absolute(FollowLinks(path), ec);
+  identity.resolved = std::filesystem::weakly_canonical(absolute, ec).string();
   if (ec)
-    identity.resolved = std::filesystem::absolute(FollowLinks(path), ec).lexically_normal().string();
+    identity.resolved = absolute.lexically_normal().string();
   return identity;
 }
 
