@@ -191,6 +191,11 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
   const std::string_view line = Trimmed(raw);
   if (line.empty() || line[0] == '#')
     return true;
+  // Values are kept as C strings: one would end at the NUL and be taken for less than was written.
+  if (line.find('\0') != std::string_view::npos) {
+    error = LineText(number) + "holds a NUL byte";
+    return false;
+  }
   std::string_view frameText, parameter, value;
   const size_t comma = line.find(',');
   if (comma != std::string_view::npos) {
