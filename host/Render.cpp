@@ -151,9 +151,14 @@ bool CheckOutputPaths(const RenderJob& job, std::string& error) {
   std::vector<NamedPath> outputs = {{"-o", job.outputPath}};
   if (!options.stateOut.empty())
     outputs.push_back({"--state-out", options.stateOut});
-  const std::vector<NamedPath> inputs = {{"the input", options.inputPath},
-                                         {"the automation file", options.automationPath},
-                                         {"the state file", options.stateIn}};
+  std::vector<NamedPath> inputs = {{"the input", options.inputPath},
+                                   {"the automation file", options.automationPath},
+                                   {"the state file", options.stateIn},
+                                   {"the module", options.modulePath}};
+  if (options.modulePath.empty()) {
+    for (const std::string& candidate : DefaultModulePaths())
+      inputs.push_back({"the module", candidate});
+  }
   std::vector<FileIdentity> identities;
   for (const NamedPath& output : outputs) {
     const FileIdentity identity = IdentifyFile(output.path);

@@ -160,6 +160,21 @@ TEST_F(HostTest, DescribeReportsAModuleThatFailsToRegister) {
   EXPECT_NE(run.err.find("failed to register: result -20008"), std::string::npos) << run.err;
 }
 
+TEST_F(HostTest, AStateOutOverTheModuleIsRefused) {
+  // A copy, so that a failure here harms no other test.
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  const auto size = fs::file_size(dir / "velmo.aaxplugin");
+  const HostRun run = Process(dir, {"render", "--module", "./velmo.aaxplugin", "--signal-seconds", "0.01",
+                                    "-o", Path("new.wav"), "--state-out", "velmo.aaxplugin"})
+                          .Wait();
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--state-out 'velmo.aaxplugin' would overwrite the module './velmo.aaxplugin'"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"velmo.aaxplugin"});
+  EXPECT_EQ(fs::file_size(dir / "velmo.aaxplugin"), size);
+}
+
 // Starts a render that would run for an hour and waits until it writes its temporary output.
 class StoppedRender : public HostTest {
 protected:
