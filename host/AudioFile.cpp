@@ -193,12 +193,11 @@ bool PlanOutputFormat(const std::string& path, bool precision64, int channels, i
     format.dataLimit = kClassicDataLimit;
     return true;
   }
-  // A WAV whose size is not known before the end starts as RF64 and is turned back into plain WAV
-  // if it stays within what RIFF holds.
+  // A WAV whose size is not known before the end, or claimed past what RIFF holds, starts as RF64
+  // and is turned back into plain WAV if it ends within what RIFF holds.
   if (tooLarge || !known) {
     format.sndfileFormat = (format.sndfileFormat & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
     format.wavAsRf64 = true;
-    format.rf64Downgrade = !known;
   } else {
     format.dataLimit = kClassicDataLimit;
   }
@@ -407,7 +406,7 @@ bool AudioWriter::Open(PendingFile& pending, const OutputFormat& format, int cha
     error = "cannot write '" + mPath + "': " + (mIo.error ? std::strerror(mIo.error) : sf_strerror(nullptr));
     return false;
   }
-  if (format.rf64Downgrade)
+  if (format.wavAsRf64)
     sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   // Integer output clips at full scale rather than wrapping around.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -460,7 +459,7 @@ bool AudioWriter::Close(std::string& error) {
   }
   // libsndfile turns an RF64 file back into WAV when it ends below 4 GiB.
   if (mFormat.wavAsRf64)
-    mWavWrittenAsRf64 = !mFormat.rf64Downgrade || IoLength(&mIo) >= sf_count_t(0xffffffffu);
+    mWavWrittenAsRf64 = IoLength(&mIo) >= sf_count_t(0xffffffffu);
   return true;
 }
 
