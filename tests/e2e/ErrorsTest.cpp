@@ -255,6 +255,16 @@ TEST_F(HostTest, AFullDeviceBehindALinkFailsTheRenderAndKeepsTheLink) {
   EXPECT_EQ(fs::read_symlink(dir / "out.wav"), "/dev/full");
 }
 
+TEST_F(HostTest, AScreenshotToAFullDeviceFailsTheRunAndKeepsTheLink) {
+  fs::create_symlink("/dev/full", dir / "shot.png");
+  const HostRun run = Host({"editor", "--screenshot", Path("shot.png")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_EQ(Files(), std::vector<std::string>{"shot.png"});
+  EXPECT_EQ(fs::read_symlink(dir / "shot.png"), "/dev/full");
+}
+
 TEST_F(HostTest, AReportThatCannotBeWrittenFailsTheRun) {
   const HostRun run =
       Process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.1"},
