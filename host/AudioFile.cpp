@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -275,9 +276,10 @@ bool PendingFile::Open(std::string& error) {
   const std::filesystem::path final(mTarget);
   for (;;) {
     const int n = count++;
-    mTemporary = (final.parent_path() / ("." + final.filename().string() + ".part-" +
-                                         std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "")))
-                     .string();
+    const std::string suffix = ".part-" + std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "");
+    // A final name near the longest a name can be leaves the temporary name only part of it.
+    const std::string name = final.filename().string().substr(0, NAME_MAX - 1 - suffix.size());
+    mTemporary = (final.parent_path() / ("." + name + suffix)).string();
     mDescriptor = open(mTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (mDescriptor >= 0 || errno != EEXIST)
       break;
