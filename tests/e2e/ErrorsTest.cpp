@@ -151,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{
             "SixtyFourBitFlac", {"-o", "{dir}/out.flac", "--precision", "64"}, 2, "FLAC holds no 64-bit"},
         ErrorCase{"BlockSize", {"-b", "0"}, 2, "--block-size takes a whole number from 1 to 65536"},
-        ErrorCase{"UnknownOption", {"--loud"}, 2, "unknown option '--loud'"}),
+        ErrorCase{"UnknownOption", {"--loud"}, 2, "unknown option '--loud'"},
+        // An empty name, as an unset variable in a script gives, names no file.
+        ErrorCase{"EmptyOutputName", {"-o", ""}, 2, "--output takes a file name"},
+        ErrorCase{"EmptyStateOutName", {"--state-out="}, 2, "--state-out takes a file name"},
+        ErrorCase{"EmptyStateInName", {"--state-in", ""}, 2, "--state-in takes a file name"},
+        ErrorCase{"EmptyAutomationName", {"-a", ""}, 2, "--automation takes a file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, DescribeReportsAModuleThatFailsToRegister) {
