@@ -337,8 +337,11 @@ int RunEditor(const std::vector<std::string>& args) {
     return usage("--scale takes a number from 1 to 4");
   if (arguments.Has("timeout") && !ParseNumber(arguments.Value("timeout"), 0.0, 86400.0, options.timeout))
     return usage("--timeout takes a number of seconds");
-  if (arguments.Has("screenshot") && options.screenshotPath.empty())
-    return usage("--screenshot takes a file name");
+  // An empty name, as an unset variable in a script gives, names no file.
+  for (const char* option : {"screenshot", "state", "module"}) {
+    if (arguments.Has(option) && arguments.Value(option).empty())
+      return usage(std::string("--") + option + " takes a file name");
+  }
 
   const int result = Run(options, error);
   if (result != 0)

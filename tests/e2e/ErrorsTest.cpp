@@ -270,6 +270,15 @@ TEST_F(HostTest, AScreenshotToAFullDeviceFailsTheRunAndKeepsTheLink) {
   EXPECT_EQ(fs::read_symlink(dir / "shot.png"), "/dev/full");
 }
 
+TEST_F(HostTest, TheEditorRefusesAnEmptyFileName) {
+  for (const std::string option : {"--state", "--module"}) {
+    const HostRun run = Process(dir, {"editor", "--screenshot", Path("shot.png"), option, ""}).Wait();
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_NE(run.err.find(option + " takes a file name"), std::string::npos) << run.err;
+    EXPECT_TRUE(Files().empty()) << option;
+  }
+}
+
 TEST_F(HostTest, AReportThatCannotBeWrittenFailsTheRun) {
   const HostRun run =
       Process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.1"},
