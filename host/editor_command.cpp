@@ -343,6 +343,22 @@ int RunEditor(const std::vector<std::string>& args) {
       return usage(std::string("--") + option + " takes a file name");
   }
 
+  // The screenshot must not land on a file the editor reads.
+  if (!options.screenshotPath.empty()) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"state file", options.statePath},
+                                                               {"module", options.modulePath}};
+    if (options.modulePath.empty()) {
+      for (const std::string& candidate : DefaultModulePaths())
+        inputs.push_back({"module", candidate});
+    }
+    const FileIdentity screenshot = IdentifyFile(options.screenshotPath);
+    for (const auto& [what, path] : inputs) {
+      if (!path.empty() && SameFile(screenshot, IdentifyFile(path)))
+        return usage("--screenshot '" + options.screenshotPath + "' would overwrite the " + what + " '" +
+                     path + "'");
+    }
+  }
+
   const int result = Run(options, error);
   if (result != 0)
     std::cerr << "velmo-host editor: " << error << "\n";

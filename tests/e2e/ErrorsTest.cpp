@@ -279,6 +279,24 @@ TEST_F(HostTest, TheEditorRefusesAnEmptyFileName) {
   }
 }
 
+TEST_F(HostTest, AScreenshotOverTheStateOrTheModuleIsRefused) {
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  std::ofstream(Path("editor.state")) << "a state";
+  const auto size = fs::file_size(dir / "velmo.aaxplugin");
+  for (const char* file : {"editor.state", "velmo.aaxplugin"}) {
+    const HostRun run = Process(dir, {"editor", "--module", "./velmo.aaxplugin", "--state",
+                                      Path("editor.state"), "--screenshot", file})
+                            .Wait();
+    EXPECT_EQ(run.exitCode, 2) << file;
+    EXPECT_NE(run.err.find(std::string("--screenshot '") + file + "' would overwrite the "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"editor.state", "velmo.aaxplugin"}));
+    EXPECT_EQ(ReadText(Path("editor.state")), "a state");
+    EXPECT_EQ(fs::file_size(dir / "velmo.aaxplugin"), size);
+  }
+}
+
 TEST_F(HostTest, AReportThatCannotBeWrittenFailsTheRun) {
   const HostRun run =
       Process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.1"},
