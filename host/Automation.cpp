@@ -256,6 +256,9 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
       error = "interrupted";
       return false;
     }
+    // The byte order mark some editors begin a UTF-8 file with.
+    if (number == 0 && line.substr(0, 3) == "\xEF\xBB\xBF")
+      line.remove_prefix(3);
     if (number < std::numeric_limits<uint32_t>::max())
       ++number;
     if (!ParseLine(line, number, error))

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Commas", " 48000 , Low Boost , 15 \r\n", {{48000, "Low Boost", "15"}}},
         ParseCase{"CommentsAndBlankLines", "# header\n\n  # indented\n7 Bypass 0\n", {{7, "Bypass", "0"}}},
         ParseCase{"Empty", "", {}},
+        // As some editors begin a UTF-8 file.
+        ParseCase{"ByteOrderMark",
+                  "\xEF\xBB\xBF"
+                  "0 Output 3\r\n",
+                  {{0, "Output", "3"}}},
         ParseCase{"NoLineFeedAtTheEnd", "1 Output 2\n3 Output 4", {{1, "Output", "2"}, {3, "Output", "4"}}},
         // Sorted by frame; events at one frame keep the file's order.
         ParseCase{"Order",
