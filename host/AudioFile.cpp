@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -422,7 +423,25 @@ bool AudioWriter::Fail(int64_t written, int64_t frames, std::string& error) {
   return false;
 }
 
+// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason.
+template <typename T>
+bool AudioWriter::CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error) {
+  if (mFormat.sample != SampleFormat::kPCM24)
+    return true;
+  const T* const end = interleaved + frames * mChannels;
+  const T* const nan = std::find_if(interleaved, end, [](T sample) { return std::isnan(sample); });
+  if (nan == end)
+    return true;
+  const uint64_t frame =
+      mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample) + uint64_t((nan - interleaved) / mChannels);
+  error = "the output's sample at frame " + std::to_string(frame) +
+          " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
+  return false;
+}
+
 bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& error) {
+  if (!CheckIntegerSamples(interleaved, frames, error))
+    return false;
   const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
   if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
     error = "the output '" + mPath +
@@ -435,6 +454,8 @@ bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& e
 }
 
 bool AudioWriter::Write(const double* interleaved, int64_t frames, std::string& error) {
+  if (!CheckIntegerSamples(interleaved, frames, error))
+    return false;
   const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
   if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
     error = "the output '" + mPath +

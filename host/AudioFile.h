@@ -128,6 +128,7 @@ public:
 
 private:
   bool Fail(int64_t written, int64_t frames, std::string& error);
+  template <typename T> bool CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error);
 
   SNDFILE* mFile = nullptr;
   Io mIo;

@@ -1,4 +1,5 @@
 // velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind.
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -34,6 +35,8 @@ protected:
     fs::create_symlink("stereo.wav", dir / "link.wav");
     fs::create_directory(dir / "folder.wav");
     ASSERT_TRUE(WriteAudio(Path("empty.wav"), Audio{2, 44100, 0, {}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(WriteAudio(Path("nan.wav"), Audio{1, 44100, 0, {0.5, 0.25, NAN, 0.5}},
+                           SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     // A FLAC file's metadata blocks without the audio frames that follow them.
     ASSERT_TRUE(
         WriteAudio(Path("empty.flac"), NoiseAudio(1, 48000, 48000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
@@ -147,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"HeaderWithoutAudio", {"{dir}/empty.wav", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
         ErrorCase{
             "FlacHeaderWithoutAudio", {"{dir}/empty.flac", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
+        ErrorCase{"NotANumberToFlac",
+                  {"{dir}/nan.wav", "-o", "{dir}/new.flac", "-p", "Bypass=0"},
+                  1,
+                  "the output's sample at frame 2 is not a number, which FLAC cannot hold"},
         ErrorCase{"UnknownExtension", {"-o", "{dir}/out.mp3"}, 2, "needs the extension"},
         ErrorCase{
             "SixtyFourBitFlac", {"-o", "{dir}/out.flac", "--precision", "64"}, 2, "FLAC holds no 64-bit"},
