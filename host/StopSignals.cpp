@@ -7,7 +7,9 @@ namespace host {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR1};
+// Every signal that ends the process by default and that a user or a tool sends to stop it.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGXFSZ,
+                                SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT};
 
 volatile std::sig_atomic_t gCaught = 0;
 int gDepth = 0;
@@ -60,6 +62,12 @@ std::string StopSignalMessage(int signal) {
     return "interrupted by SIGPIPE";
   case SIGUSR1:
     return "interrupted by SIGUSR1";
+  case SIGUSR2:
+    return "interrupted by SIGUSR2";
+  case SIGALRM:
+    return "interrupted by SIGALRM";
+  case SIGQUIT:
+    return "interrupted by SIGQUIT";
   case SIGXFSZ:
     return "stopped by SIGXFSZ: the output passed the file size limit";
   default:

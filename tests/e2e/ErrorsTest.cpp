@@ -242,7 +242,8 @@ TEST_P(StoppedBySignal, LeavesTheOldOutputAloneAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
                          ::testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"},
                                            SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGPIPE, "SIGPIPE"},
-                                           SignalCase{SIGUSR1, "SIGUSR1"}),
+                                           SignalCase{SIGUSR1, "SIGUSR1"}, SignalCase{SIGUSR2, "SIGUSR2"},
+                                           SignalCase{SIGALRM, "SIGALRM"}, SignalCase{SIGQUIT, "SIGQUIT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoppedRender, AFileSizeLimitStopsTheRenderCleanly) {
