@@ -31,8 +31,13 @@ StopSignalScope::StopSignalScope() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kStopSignals); ++i)
-    sigaction(kStopSignals[i], &action, &gPrevious[i]);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+    // One ignored on entry stays ignored, as nohup leaves SIGHUP for a render meant to outlive its
+    // terminal.
+    if (gPrevious[i].sa_handler != SIG_IGN)
+      sigaction(kStopSignals[i], &action, nullptr);
+  }
 }
 
 StopSignalScope::~StopSignalScope() {

@@ -246,6 +246,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
                                            SignalCase{SIGALRM, "SIGALRM"}, SignalCase{SIGQUIT, "SIGQUIT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StoppedRender, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup leaves SIGHUP: the render goes on through a hangup, and Ctrl-C still stops it.
+  auto process = StartLongRender({"trap '' HUP", false});
+  ASSERT_GT(process->Pid(), 0);
+  kill(process->Pid(), SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(process->Pid(), SIGINT);
+  const HostRun run = process->Wait();
+  EXPECT_EQ(run.exitCode, 128 + SIGINT);
+  EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
+  ExpectOldOutputOnly();
+}
+
 TEST_F(StoppedRender, AFileSizeLimitStopsTheRenderCleanly) {
   // 1 MiB: a moment of the render.
   const HostRun run =
