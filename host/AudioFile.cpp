@@ -257,6 +257,12 @@ bool PendingFile::Open(std::string& error) {
   if (mDescriptor >= 0)
     return true;
   mTarget = FollowLinks(mPath);
+  // Links that lead round in a loop have no target to write, and the link is not to be replaced.
+  struct stat link {};
+  if (lstat(mTarget.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    error = "cannot write '" + mPath + "': " + std::strerror(ELOOP);
+    return false;
+  }
   struct stat existing {};
   const bool exists = stat(mTarget.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {

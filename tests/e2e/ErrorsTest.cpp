@@ -33,6 +33,8 @@ protected:
     std::ofstream(Path("unknown-automation.txt")) << "0 Output 1\n\n100 Loudness 3\n";
     std::ofstream(Path("out.wav")) << "the previous render";
     fs::create_symlink("stereo.wav", dir / "link.wav");
+    fs::create_symlink("loop-b.wav", dir / "loop-a.wav");
+    fs::create_symlink("loop-a.wav", dir / "loop-b.wav");
     fs::create_directory(dir / "folder.wav");
     ASSERT_TRUE(WriteAudio(Path("empty.wav"), Audio{2, 44100, 0, {}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     ASSERT_TRUE(WriteAudio(Path("nan.wav"), Audio{1, 44100, 0, {0.5, 0.25, NAN, 0.5}},
@@ -141,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "{dir}/bad-automation.txt"},
                   2,
                   "--state-out '{dir}/bad-automation.txt' would overwrite the automation file"},
+        ErrorCase{"OutputIsALinkLoop",
+                  {"-o", "{dir}/loop-a.wav"},
+                  1,
+                  "cannot write '{dir}/loop-a.wav': Too many levels of symbolic links"},
         ErrorCase{"OutputIsAFolder", {"-o", "{dir}/folder.wav"}, 2, "'{dir}/folder.wav' is a folder"},
         ErrorCase{"AiffPastFourGiB",
                   {"--signal-rate", "384000", "--signal-seconds", "750", "--precision", "64", "-o",
