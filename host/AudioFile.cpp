@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -193,12 +195,11 @@ bool PlanOutputFormat(const std::string& path, bool precision64, int channels, i
     format.dataLimit = kClassicDataLimit;
     return true;
   }
-  // A WAV whose size is not known before the end starts as RF64 and is turned back into plain WAV
-  // if it stays within what RIFF holds.
+  // A WAV whose size is not known before the end, or claimed past what RIFF holds, starts as RF64
+  // and is turned back into plain WAV if it ends within what RIFF holds.
   if (tooLarge || !known) {
     format.sndfileFormat = (format.sndfileFormat & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
     format.wavAsRf64 = true;
-    format.rf64Downgrade = !known;
   } else {
     format.dataLimit = kClassicDataLimit;
   }
@@ -230,10 +231,13 @@ FileIdentity IdentifyFile(const std::string& path) {
     identity.inode = info.st_ino;
     return identity;
   }
+  // Absolute first: a relative name none of whose parts exists would otherwise stay relative, and
+  // differ from the same file named from the root.
   std::error_code ec;
-  identity.resolved = std::filesystem::weakly_canonical(FollowLinks(path), ec).string();
+  const std::filesystem::path absolute = std::filesystem::absolute(FollowLinks(path), ec);
+  identity.resolved = std::filesystem::weakly_canonical(absolute, ec).string();
   if (ec)
-    identity.resolved = std::filesystem::absolute(FollowLinks(path), ec).lexically_normal().string();
+    identity.resolved = absolute.lexically_normal().string();
   return identity;
 }
 
@@ -253,6 +257,12 @@ bool PendingFile::Open(std::string& error) {
   if (mDescriptor >= 0)
     return true;
   mTarget = FollowLinks(mPath);
+  // Links that lead round in a loop have no target to write, and the link is not to be replaced.
+  struct stat link {};
+  if (lstat(mTarget.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    error = "cannot write '" + mPath + "': " + std::strerror(ELOOP);
+    return false;
+  }
   struct stat existing {};
   const bool exists = stat(mTarget.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
@@ -273,9 +283,10 @@ bool PendingFile::Open(std::string& error) {
   const std::filesystem::path final(mTarget);
   for (;;) {
     const int n = count++;
-    mTemporary = (final.parent_path() / ("." + final.filename().string() + ".part-" +
-                                         std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "")))
-                     .string();
+    const std::string suffix = ".part-" + std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "");
+    // A final name near the longest a name can be leaves the temporary name only part of it.
+    const std::string name = final.filename().string().substr(0, NAME_MAX - 1 - suffix.size());
+    mTemporary = (final.parent_path() / ("." + name + suffix)).string();
     mDescriptor = open(mTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (mDescriptor >= 0 || errno != EEXIST)
       break;
@@ -389,6 +400,12 @@ bool AudioWriter::Open(PendingFile& pending, const OutputFormat& format, int cha
   }
   if (!pending.Open(error))
     return false;
+  // Every container's sizes are written over its header at the end.
+  if (lseek(pending.Descriptor(), 0, SEEK_CUR) < 0) {
+    error = "'" + mPath + "' cannot be rewritten at the end (" + std::strerror(errno) +
+            "): write the output to a file";
+    return false;
+  }
   mIo = Io{pending.Descriptor(), 0};
   mFormat = format;
   mChannels = channels;
@@ -398,7 +415,7 @@ bool AudioWriter::Open(PendingFile& pending, const OutputFormat& format, int cha
     error = "cannot write '" + mPath + "': " + (mIo.error ? std::strerror(mIo.error) : sf_strerror(nullptr));
     return false;
   }
-  if (format.rf64Downgrade)
+  if (format.wavAsRf64)
     sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   // Integer output clips at full scale rather than wrapping around.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -412,7 +429,25 @@ bool AudioWriter::Fail(int64_t written, int64_t frames, std::string& error) {
   return false;
 }
 
+// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason.
+template <typename T>
+bool AudioWriter::CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error) {
+  if (mFormat.sample != SampleFormat::kPCM24)
+    return true;
+  const T* const end = interleaved + frames * mChannels;
+  const T* const nan = std::find_if(interleaved, end, [](T sample) { return std::isnan(sample); });
+  if (nan == end)
+    return true;
+  const uint64_t frame =
+      mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample) + uint64_t((nan - interleaved) / mChannels);
+  error = "the output's sample at frame " + std::to_string(frame) +
+          " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
+  return false;
+}
+
 bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& error) {
+  if (!CheckIntegerSamples(interleaved, frames, error))
+    return false;
   const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
   if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
     error = "the output '" + mPath +
@@ -425,6 +460,8 @@ bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& e
 }
 
 bool AudioWriter::Write(const double* interleaved, int64_t frames, std::string& error) {
+  if (!CheckIntegerSamples(interleaved, frames, error))
+    return false;
   const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
   if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
     error = "the output '" + mPath +
@@ -451,7 +488,7 @@ bool AudioWriter::Close(std::string& error) {
   }
   // libsndfile turns an RF64 file back into WAV when it ends below 4 GiB.
   if (mFormat.wavAsRf64)
-    mWavWrittenAsRf64 = !mFormat.rf64Downgrade || IoLength(&mIo) >= sf_count_t(0xffffffffu);
+    mWavWrittenAsRf64 = IoLength(&mIo) >= sf_count_t(0xffffffffu);
   return true;
 }
 

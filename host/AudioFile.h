@@ -53,9 +53,10 @@ struct OutputFormat {
   int sndfileFormat = 0;
   SampleFormat sample = SampleFormat::kFloat32;
   int bytesPerSample = 4;
-  uint64_t dataLimit = 0;     // bytes of audio data the container holds; 0: no limit
-  bool wavAsRf64 = false;     // a .wav written as RF64, its data too large for RIFF or not known
-  bool rf64Downgrade = false; // RF64 that becomes a plain WAV if it ends small enough
+  uint64_t dataLimit = 0; // bytes of audio data the container holds; 0: no limit
+  // A .wav whose data the header claims too large for RIFF, or does not give, is begun as RF64 and
+  // becomes a plain WAV if it ends small enough: a header may overstate.
+  bool wavAsRf64 = false;
 };
 bool PlanOutputFormat(const std::string& path, bool precision64, int channels, int64_t expectedFrames,
                       OutputFormat& format, std::string& error);
@@ -127,6 +128,7 @@ public:
 
 private:
   bool Fail(int64_t written, int64_t frames, std::string& error);
+  template <typename T> bool CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error);
 
   SNDFILE* mFile = nullptr;
   Io mIo;

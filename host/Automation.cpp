@@ -191,6 +191,11 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
   const std::string_view line = Trimmed(raw);
   if (line.empty() || line[0] == '#')
     return true;
+  // Values are kept as C strings: one would end at the NUL and be taken for less than was written.
+  if (line.find('\0') != std::string_view::npos) {
+    error = LineText(number) + "holds a NUL byte";
+    return false;
+  }
   std::string_view frameText, parameter, value;
   const size_t comma = line.find(',');
   if (comma != std::string_view::npos) {
@@ -251,6 +256,9 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
       error = "interrupted";
       return false;
     }
+    // The byte order mark some editors begin a UTF-8 file with.
+    if (number == 0 && line.substr(0, 3) == "\xEF\xBB\xBF")
+      line.remove_prefix(3);
     if (number < std::numeric_limits<uint32_t>::max())
       ++number;
     if (!ParseLine(line, number, error))

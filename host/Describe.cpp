@@ -442,6 +442,11 @@ int RunDescribe(const std::vector<std::string>& args) {
     WriteDescriptionJSON(module, reports, std::cout);
   else
     WriteDescriptionText(module, reports, std::cout);
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "velmo-host describe: the description could not be written\n";
+    return kExitFailure;
+  }
   for (const EffectReport& report : reports) {
     if (!report.instanceError.empty()) {
       std::cerr << "velmo-host describe: " << report.instanceError << "\n";

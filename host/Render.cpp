@@ -151,9 +151,14 @@ bool CheckOutputPaths(const RenderJob& job, std::string& error) {
   std::vector<NamedPath> outputs = {{"-o", job.outputPath}};
   if (!options.stateOut.empty())
     outputs.push_back({"--state-out", options.stateOut});
-  const std::vector<NamedPath> inputs = {{"the input", options.inputPath},
-                                         {"the automation file", options.automationPath},
-                                         {"the state file", options.stateIn}};
+  std::vector<NamedPath> inputs = {{"the input", options.inputPath},
+                                   {"the automation file", options.automationPath},
+                                   {"the state file", options.stateIn},
+                                   {"the module", options.modulePath}};
+  if (options.modulePath.empty()) {
+    for (const std::string& candidate : DefaultModulePaths())
+      inputs.push_back({"the module", candidate});
+  }
   std::vector<FileIdentity> identities;
   for (const NamedPath& output : outputs) {
     const FileIdentity identity = IdentifyFile(output.path);
@@ -615,15 +620,21 @@ struct RenderOption {
   bool (*take)(RenderOptions& options, const std::string& value, std::string& error);
 };
 
+// A file option's value; an empty one, as an unset variable in a script gives, names no file.
+bool TakeFileName(std::string& field, const char* option, const std::string& value, std::string& error) {
+  error = std::string("--") + option + " takes a file name";
+  field = value;
+  return !value.empty();
+}
+
 const std::vector<RenderOption>& RenderOptionTable() {
   static const std::vector<RenderOption> table = {
       {{"output", 'o', true, "FILE",
         "output file; .wav, .rf64, .w64, .aif/.aiff, .caf (32-bit float) or .flac\n"
         "(24-bit); a .wav past 4 GiB is written as RF64. Default: INPUT's name with\n"
         "-velmo.wav beside it, or velmo-render.wav"},
-       [](RenderOptions& o, const std::string& v, std::string&) {
-         o.outputPath = v;
-         return true;
+       [](RenderOptions& o, const std::string& v, std::string& e) {
+         return TakeFileName(o.outputPath, "output", v, e);
        }},
       {{"block-size", 'b', true, "N", "frames per block, 1 to 65536 (default 512)"},
        [](RenderOptions& o, const std::string& v, std::string& e) {
@@ -641,20 +652,17 @@ const std::vector<RenderOption>& RenderOptionTable() {
          return true;
        }},
       {{"automation", 'a', true, "FILE", "parameter changes during the render (format below)"},
-       [](RenderOptions& o, const std::string& v, std::string&) {
-         o.automationPath = v;
-         return true;
+       [](RenderOptions& o, const std::string& v, std::string& e) {
+         return TakeFileName(o.automationPath, "automation", v, e);
        }},
       {{"state-in", 0, true, "FILE",
         "load this state chunk (the instance's saved bytes) before anything else"},
-       [](RenderOptions& o, const std::string& v, std::string&) {
-         o.stateIn = v;
-         return true;
+       [](RenderOptions& o, const std::string& v, std::string& e) {
+         return TakeFileName(o.stateIn, "state-in", v, e);
        }},
       {{"state-out", 0, true, "FILE", "save the instance's state chunk after the render"},
-       [](RenderOptions& o, const std::string& v, std::string&) {
-         o.stateOut = v;
-         return true;
+       [](RenderOptions& o, const std::string& v, std::string& e) {
+         return TakeFileName(o.stateOut, "state-out", v, e);
        }},
       {{"compensate-latency", 'c', false, "",
         "advance the output by the latency the instance reports after its first\n"
@@ -696,9 +704,8 @@ const std::vector<RenderOption>& RenderOptionTable() {
          return true;
        }},
       {{"module", 'm', true, "FILE", "the module to load (default: Velmo.aaxplugin beside velmo-host)"},
-       [](RenderOptions& o, const std::string& v, std::string&) {
-         o.modulePath = v;
-         return true;
+       [](RenderOptions& o, const std::string& v, std::string& e) {
+         return TakeFileName(o.modulePath, "module", v, e);
        }},
       {{"verbose", 'v', false, "", "show the module's traces and assertion reports"},
        [](RenderOptions& o, const std::string&, std::string&) {

@@ -7,7 +7,9 @@ namespace host {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR1};
+// Every signal that ends the process by default and that a user or a tool sends to stop it.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGXFSZ,
+                                SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT};
 
 volatile std::sig_atomic_t gCaught = 0;
 int gDepth = 0;
@@ -29,8 +31,13 @@ StopSignalScope::StopSignalScope() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kStopSignals); ++i)
-    sigaction(kStopSignals[i], &action, &gPrevious[i]);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+    // One ignored on entry stays ignored, as nohup leaves SIGHUP for a render meant to outlive its
+    // terminal.
+    if (gPrevious[i].sa_handler != SIG_IGN)
+      sigaction(kStopSignals[i], &action, nullptr);
+  }
 }
 
 StopSignalScope::~StopSignalScope() {
@@ -60,6 +67,12 @@ std::string StopSignalMessage(int signal) {
     return "interrupted by SIGPIPE";
   case SIGUSR1:
     return "interrupted by SIGUSR1";
+  case SIGUSR2:
+    return "interrupted by SIGUSR2";
+  case SIGALRM:
+    return "interrupted by SIGALRM";
+  case SIGQUIT:
+    return "interrupted by SIGQUIT";
   case SIGXFSZ:
     return "stopped by SIGXFSZ: the output passed the file size limit";
   default:

@@ -1,5 +1,5 @@
-// The signals that end a render early (INT, TERM, HUP, PIPE, XFSZ, USR1): the handler only notes the
-// signal, and the render stops at its next check, removes its temporary files and says why.
+// The signals that end a render early (INT, TERM, HUP, PIPE, XFSZ, USR1, USR2, ALRM, QUIT): the handler only
+// notes the signal, and the render stops at its next check, removes its temporary files and says why.
 #pragma once
 
 #include <csignal>

@@ -337,8 +337,27 @@ int RunEditor(const std::vector<std::string>& args) {
     return usage("--scale takes a number from 1 to 4");
   if (arguments.Has("timeout") && !ParseNumber(arguments.Value("timeout"), 0.0, 86400.0, options.timeout))
     return usage("--timeout takes a number of seconds");
-  if (arguments.Has("screenshot") && options.screenshotPath.empty())
-    return usage("--screenshot takes a file name");
+  // An empty name, as an unset variable in a script gives, names no file.
+  for (const char* option : {"screenshot", "state", "module"}) {
+    if (arguments.Has(option) && arguments.Value(option).empty())
+      return usage(std::string("--") + option + " takes a file name");
+  }
+
+  // The screenshot must not land on a file the editor reads.
+  if (!options.screenshotPath.empty()) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"state file", options.statePath},
+                                                               {"module", options.modulePath}};
+    if (options.modulePath.empty()) {
+      for (const std::string& candidate : DefaultModulePaths())
+        inputs.push_back({"module", candidate});
+    }
+    const FileIdentity screenshot = IdentifyFile(options.screenshotPath);
+    for (const auto& [what, path] : inputs) {
+      if (!path.empty() && SameFile(screenshot, IdentifyFile(path)))
+        return usage("--screenshot '" + options.screenshotPath + "' would overwrite the " + what + " '" +
+                     path + "'");
+    }
+  }
 
   const int result = Run(options, error);
   if (result != 0)

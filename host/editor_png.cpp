@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioFile.h"
 #include "editor_command.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -33,11 +34,19 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
       out[3] = static_cast<unsigned char>(a);
     }
   }
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-    error = "cannot write " + path;
+  // Encoded whole first, then written under a temporary name, so that a failed write is said and
+  // leaves what was there.
+  std::vector<char> png;
+  const auto append = [](void* context, void* data, int size) {
+    auto& bytes = *static_cast<std::vector<char>*>(context);
+    bytes.insert(bytes.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    error = "cannot encode the screenshot for " + path;
     return false;
   }
-  return true;
+  PendingFile pending(path);
+  return WriteWholeFile(pending, png, error) && pending.Commit(error);
 }
 
 } // namespace host

@@ -138,4 +138,14 @@ TEST_F(Describe, PrintsTheDescriptionAsTextAndJSON) {
   EXPECT_EQ(json.out.front(), '{');
 }
 
+TEST_F(Describe, ADescriptionThatCannotBeWrittenFailsTheRun) {
+  for (const char* format : {"--json", "--verbose"}) {
+    const HostRun run =
+        Process(dir, {"describe", "--module", kModule, format}, {"exec >/dev/full", false}).Wait();
+    EXPECT_EQ(run.exitCode, 1) << format;
+    EXPECT_NE(run.err.find("velmo-host describe: the description could not be written"), std::string::npos)
+        << run.err;
+  }
+}
+
 } // namespace

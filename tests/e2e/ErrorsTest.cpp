@@ -1,4 +1,5 @@
 // velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind.
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -32,8 +33,12 @@ protected:
     std::ofstream(Path("unknown-automation.txt")) << "0 Output 1\n\n100 Loudness 3\n";
     std::ofstream(Path("out.wav")) << "the previous render";
     fs::create_symlink("stereo.wav", dir / "link.wav");
+    fs::create_symlink("loop-b.wav", dir / "loop-a.wav");
+    fs::create_symlink("loop-a.wav", dir / "loop-b.wav");
     fs::create_directory(dir / "folder.wav");
     ASSERT_TRUE(WriteAudio(Path("empty.wav"), Audio{2, 44100, 0, {}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(WriteAudio(Path("nan.wav"), Audio{1, 44100, 0, {0.5, 0.25, NAN, 0.5}},
+                           SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     // A FLAC file's metadata blocks without the audio frames that follow them.
     ASSERT_TRUE(
         WriteAudio(Path("empty.flac"), NoiseAudio(1, 48000, 48000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
@@ -121,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-o", "{dir}/out.wav", "--state-out", "{dir}/./out.wav"},
                   2,
                   "--state-out '{dir}/./out.wav' and -o '{dir}/out.wav' are the same file"},
+        ErrorCase{"StateOutIsTheNewOutputSpelledOtherwise",
+                  {"-o", "new.wav", "--state-out", "{dir}/new.wav"},
+                  2,
+                  "--state-out '{dir}/new.wav' and -o 'new.wav' are the same file"},
         ErrorCase{"OutputLinksToInput",
                   {"{dir}/stereo.wav", "-o", "{dir}/link.wav"},
                   2,
@@ -134,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "{dir}/bad-automation.txt"},
                   2,
                   "--state-out '{dir}/bad-automation.txt' would overwrite the automation file"},
+        ErrorCase{"OutputIsALinkLoop",
+                  {"-o", "{dir}/loop-a.wav"},
+                  1,
+                  "cannot write '{dir}/loop-a.wav': Too many levels of symbolic links"},
         ErrorCase{"OutputIsAFolder", {"-o", "{dir}/folder.wav"}, 2, "'{dir}/folder.wav' is a folder"},
         ErrorCase{"AiffPastFourGiB",
                   {"--signal-rate", "384000", "--signal-seconds", "750", "--precision", "64", "-o",
@@ -143,17 +156,41 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"HeaderWithoutAudio", {"{dir}/empty.wav", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
         ErrorCase{
             "FlacHeaderWithoutAudio", {"{dir}/empty.flac", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
+        ErrorCase{"NotANumberToFlac",
+                  {"{dir}/nan.wav", "-o", "{dir}/new.flac", "-p", "Bypass=0"},
+                  1,
+                  "the output's sample at frame 2 is not a number, which FLAC cannot hold"},
         ErrorCase{"UnknownExtension", {"-o", "{dir}/out.mp3"}, 2, "needs the extension"},
         ErrorCase{
             "SixtyFourBitFlac", {"-o", "{dir}/out.flac", "--precision", "64"}, 2, "FLAC holds no 64-bit"},
         ErrorCase{"BlockSize", {"-b", "0"}, 2, "--block-size takes a whole number from 1 to 65536"},
-        ErrorCase{"UnknownOption", {"--loud"}, 2, "unknown option '--loud'"}),
+        ErrorCase{"UnknownOption", {"--loud"}, 2, "unknown option '--loud'"},
+        // An empty name, as an unset variable in a script gives, names no file.
+        ErrorCase{"EmptyOutputName", {"-o", ""}, 2, "--output takes a file name"},
+        ErrorCase{"EmptyStateOutName", {"--state-out="}, 2, "--state-out takes a file name"},
+        ErrorCase{"EmptyStateInName", {"--state-in", ""}, 2, "--state-in takes a file name"},
+        ErrorCase{"EmptyAutomationName", {"-a", ""}, 2, "--automation takes a file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, DescribeReportsAModuleThatFailsToRegister) {
   const HostRun run = Process(dir, {"describe", "--module", kFailingModule}).Wait();
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("failed to register: result -20008"), std::string::npos) << run.err;
+}
+
+TEST_F(HostTest, AStateOutOverTheModuleIsRefused) {
+  // A copy, so that a failure here harms no other test.
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  const auto size = fs::file_size(dir / "velmo.aaxplugin");
+  const HostRun run = Process(dir, {"render", "--module", "./velmo.aaxplugin", "--signal-seconds", "0.01",
+                                    "-o", Path("new.wav"), "--state-out", "velmo.aaxplugin"})
+                          .Wait();
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--state-out 'velmo.aaxplugin' would overwrite the module './velmo.aaxplugin'"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"velmo.aaxplugin"});
+  EXPECT_EQ(fs::file_size(dir / "velmo.aaxplugin"), size);
 }
 
 // Starts a render that would run for an hour and waits until it writes its temporary output.
@@ -211,8 +248,22 @@ TEST_P(StoppedBySignal, LeavesTheOldOutputAloneAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
                          ::testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"},
                                            SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGPIPE, "SIGPIPE"},
-                                           SignalCase{SIGUSR1, "SIGUSR1"}),
+                                           SignalCase{SIGUSR1, "SIGUSR1"}, SignalCase{SIGUSR2, "SIGUSR2"},
+                                           SignalCase{SIGALRM, "SIGALRM"}, SignalCase{SIGQUIT, "SIGQUIT"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoppedRender, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup leaves SIGHUP: the render goes on through a hangup, and Ctrl-C still stops it.
+  auto process = StartLongRender({"trap '' HUP", false});
+  ASSERT_GT(process->Pid(), 0);
+  kill(process->Pid(), SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(process->Pid(), SIGINT);
+  const HostRun run = process->Wait();
+  EXPECT_EQ(run.exitCode, 128 + SIGINT);
+  EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
+  ExpectOldOutputOnly();
+}
 
 TEST_F(StoppedRender, AFileSizeLimitStopsTheRenderCleanly) {
   // 1 MiB: a moment of the render.
@@ -234,6 +285,43 @@ TEST_F(HostTest, AFullDeviceBehindALinkFailsTheRenderAndKeepsTheLink) {
   EXPECT_TRUE(run.out.empty()) << run.out;
   EXPECT_EQ(Files(), std::vector<std::string>{"out.wav"});
   EXPECT_EQ(fs::read_symlink(dir / "out.wav"), "/dev/full");
+}
+
+TEST_F(HostTest, AScreenshotToAFullDeviceFailsTheRunAndKeepsTheLink) {
+  fs::create_symlink("/dev/full", dir / "shot.png");
+  const HostRun run = Host({"editor", "--screenshot", Path("shot.png")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_EQ(Files(), std::vector<std::string>{"shot.png"});
+  EXPECT_EQ(fs::read_symlink(dir / "shot.png"), "/dev/full");
+}
+
+TEST_F(HostTest, TheEditorRefusesAnEmptyFileName) {
+  for (const std::string option : {"--state", "--module"}) {
+    const HostRun run = Process(dir, {"editor", "--screenshot", Path("shot.png"), option, ""}).Wait();
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_NE(run.err.find(option + " takes a file name"), std::string::npos) << run.err;
+    EXPECT_TRUE(Files().empty()) << option;
+  }
+}
+
+TEST_F(HostTest, AScreenshotOverTheStateOrTheModuleIsRefused) {
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  std::ofstream(Path("editor.state")) << "a state";
+  const auto size = fs::file_size(dir / "velmo.aaxplugin");
+  for (const char* file : {"editor.state", "velmo.aaxplugin"}) {
+    const HostRun run = Process(dir, {"editor", "--module", "./velmo.aaxplugin", "--state",
+                                      Path("editor.state"), "--screenshot", file})
+                            .Wait();
+    EXPECT_EQ(run.exitCode, 2) << file;
+    EXPECT_NE(run.err.find(std::string("--screenshot '") + file + "' would overwrite the "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"editor.state", "velmo.aaxplugin"}));
+    EXPECT_EQ(ReadText(Path("editor.state")), "a state");
+    EXPECT_EQ(fs::file_size(dir / "velmo.aaxplugin"), size);
+  }
 }
 
 TEST_F(HostTest, AReportThatCannotBeWrittenFailsTheRun) {

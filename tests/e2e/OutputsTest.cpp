@@ -1,5 +1,6 @@
 // Where velmo-host's outputs land: through links to their targets, with the permission bits an
 // existing output had.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "E2ESupport.h"
@@ -44,6 +45,21 @@ TEST_F(HostTest, AnExistingOutputKeepsItsPermissionBits) {
     }
     EXPECT_EQ(ReadAudio(Path("out.wav")).Frames(), 4800);
   }
+}
+
+TEST_F(HostTest, AnOutputThatCannotBeRewrittenIsRefused) {
+  // Every container's sizes are written at the end, over its header: a pipe would get a header
+  // that claims no audio.
+  ASSERT_EQ(mkfifo(Path("out.wav").c_str(), 0644), 0);
+  const int pipeEnd = open(Path("out.wav").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeEnd, 0);
+  const HostRun run = Host({"render", "-o", Path("out.wav"), "--signal-seconds", "0.01"});
+  char byte = 0;
+  const ssize_t got = read(pipeEnd, &byte, 1);
+  close(pipeEnd);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("'" + Path("out.wav") + "' cannot be rewritten"), std::string::npos) << run.err;
+  EXPECT_EQ(got, -1) << "the pipe got the output";
 }
 
 } // namespace

@@ -397,6 +397,7 @@ struct ClaimCase {
   const char* name;
   uint32_t claimed; // 0: unknown
   const char* note;
+  bool aiff = true; // false: a claim past what AIFF holds, which refuses .aiff before the render
 };
 void PrintTo(const ClaimCase& c, std::ostream* os) {
   *os << c.name;
@@ -414,21 +415,30 @@ TEST_P(HeaderClaims, TheRenderReadsUntilTheDataEnds) {
   ASSERT_EQ(truth.exitCode, 0) << truth.err;
   const Audio expected = ReadAudio(Path("true.wav"));
   ASSERT_EQ(expected.Frames(), 1000);
-  for (const char* output : {"out.wav", "out.aiff"}) {
+  for (const std::string output : {"out.wav", "out.aiff"}) {
+    if (output == "out.aiff" && !c.aiff)
+      continue;
     const HostRun run = Host({"render", Path("in.flac"), "-o", Path(output)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(LinesStartingWith(run.out, "note:"), std::vector<std::string>{std::string("note: ") + c.note});
     EXPECT_NE(run.out.find("1 channel(s), 48000 Hz, 1000 frames\n"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadAudio(Path(output)).samples, expected.samples) << output;
+    const Audio audio = ReadAudio(Path(output));
+    EXPECT_EQ(audio.samples, expected.samples) << output;
+    if (output == "out.wav") {
+      const int container = audio.format & SF_FORMAT_TYPEMASK;
+      EXPECT_TRUE(container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)
+          << "a small output is a plain WAV";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Claims, HeaderClaims,
-    ::testing::Values(ClaimCase{"Unknown", 0,
-                                "the header of the input gives no frame count; 1000 frames were read"},
-                      ClaimCase{"Overstated", 48000,
-                                "the header of the input claimed 48000 frames; 1000 frames were read"}),
+    ::testing::Values(
+        ClaimCase{"Unknown", 0, "the header of the input gives no frame count; 1000 frames were read"},
+        ClaimCase{"Overstated", 48000, "the header of the input claimed 48000 frames; 1000 frames were read"},
+        ClaimCase{"OverstatedPastFourGiB", 2'000'000'000,
+                  "the header of the input claimed 2000000000 frames; 1000 frames were read", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, NonFiniteLevelsAreSaidPlainly) {

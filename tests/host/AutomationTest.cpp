@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Commas", " 48000 , Low Boost , 15 \r\n", {{48000, "Low Boost", "15"}}},
         ParseCase{"CommentsAndBlankLines", "# header\n\n  # indented\n7 Bypass 0\n", {{7, "Bypass", "0"}}},
         ParseCase{"Empty", "", {}},
+        // As some editors begin a UTF-8 file.
+        ParseCase{"ByteOrderMark",
+                  "\xEF\xBB\xBF"
+                  "0 Output 3\r\n",
+                  {{0, "Output", "3"}}},
         ParseCase{"NoLineFeedAtTheEnd", "1 Output 2\n3 Output 4", {{1, "Output", "2"}, {3, "Output", "4"}}},
         // Sorted by frame; events at one frame keep the file's order.
         ParseCase{"Order",
@@ -78,7 +83,10 @@ TEST(AutomationParse, SortsAFileFarOutOfOrderByFrameAndKeepsTheFileOrderAtEachFr
 // A line the reader cannot hold, as a file with no line feed (a device of zeros, say) gives.
 const std::string kLongLine = "0 Output 1\n0 Output " + std::string(2 << 20, '1');
 
-class AutomationError : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+// A value with a NUL byte in it, which a C string would end at.
+const std::string kNulInValue("0 Output 3\0abc\n", 15);
+
+class AutomationError : public ::testing::TestWithParam<std::pair<std::string, const char*>> {};
 
 TEST_P(AutomationError, NamesTheLine) {
   AutomationFile file;
@@ -95,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_pair("12 Output\n", "line 1"), std::make_pair("12,Output\n", "line 1"),
                       std::make_pair("99999999999999999999 Output 1\n", "not a frame"),
                       std::make_pair("9223372036854775808 Output 1\n", "not a frame"),
-                      std::make_pair(kLongLine.c_str(), "line 2: longer than a line can be")));
+                      std::make_pair(kLongLine.c_str(), "line 2: longer than a line can be"),
+                      std::make_pair(kNulInValue, "line 1: holds a NUL byte")));
 
 // A long file that raises the stop flag once the parser has read its first part, as Ctrl-C would.
 class InterruptingText : public std::streambuf {

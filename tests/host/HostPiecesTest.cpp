@@ -58,16 +58,20 @@ protected:
 };
 
 TEST_F(PendingFileTest, AppearsOnlyWhenCommitted) {
-  const std::string path = (dir / "state.bin").string();
-  std::string error;
-  {
-    host::PendingFile pending(path);
-    ASSERT_TRUE(host::WriteWholeFile(pending, {'a', 'b'}, error)) << error;
-    EXPECT_FALSE(fs::exists(path));
-    ASSERT_TRUE(pending.Commit(error)) << error;
+  // A name as long as a name can be leaves no room for the temporary name's additions.
+  for (const std::string& name : {std::string("state.bin"), std::string(251, 'a') + ".bin"}) {
+    const std::string path = (dir / name).string();
+    std::string error;
+    {
+      host::PendingFile pending(path);
+      ASSERT_TRUE(host::WriteWholeFile(pending, {'a', 'b'}, error)) << error;
+      EXPECT_FALSE(fs::exists(path));
+      ASSERT_TRUE(pending.Commit(error)) << error;
+    }
+    EXPECT_EQ(fs::file_size(path), 2u);
+    EXPECT_EQ(Entries(), 1u);
+    fs::remove(path);
   }
-  EXPECT_EQ(fs::file_size(path), 2u);
-  EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(PendingFileTest, LeavesNothingAndKeepsTheOldFileWhenAbandoned) {
