@@ -445,9 +445,7 @@ bool AudioWriter::CheckIntegerSamples(const T* interleaved, int64_t frames, std:
   return false;
 }
 
-bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& error) {
-  if (!CheckIntegerSamples(interleaved, frames, error))
-    return false;
+bool AudioWriter::CountData(int64_t frames, std::string& error) {
   const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
   if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
     error = "the output '" + mPath +
@@ -456,20 +454,18 @@ bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& e
     return false;
   }
   mDataBytes += bytes;
+  return true;
+}
+
+bool AudioWriter::Write(const float* interleaved, int64_t frames, std::string& error) {
+  if (!CheckIntegerSamples(interleaved, frames, error) || !CountData(frames, error))
+    return false;
   return Fail(sf_writef_float(mFile, interleaved, frames), frames, error);
 }
 
 bool AudioWriter::Write(const double* interleaved, int64_t frames, std::string& error) {
-  if (!CheckIntegerSamples(interleaved, frames, error))
+  if (!CheckIntegerSamples(interleaved, frames, error) || !CountData(frames, error))
     return false;
-  const uint64_t bytes = uint64_t(frames) * uint64_t(mChannels * mFormat.bytesPerSample);
-  if (mFormat.dataLimit && mDataBytes + bytes > mFormat.dataLimit) {
-    error = "the output '" + mPath +
-            "' passes the 4 GiB its container holds: the input holds more audio than its header claimed; "
-            "write .rf64, .w64 or .caf";
-    return false;
-  }
-  mDataBytes += bytes;
   return Fail(sf_writef_double(mFile, interleaved, frames), frames, error);
 }
 

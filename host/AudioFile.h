@@ -128,6 +128,8 @@ public:
 
 private:
   bool Fail(int64_t written, int64_t frames, std::string& error);
+  // Counts the frames' bytes against what the container holds; false past it.
+  bool CountData(int64_t frames, std::string& error);
   template <typename T> bool CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error);
 
   SNDFILE* mFile = nullptr;

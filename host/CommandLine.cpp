@@ -81,15 +81,15 @@ std::vector<std::string> Arguments::Values(const std::string& name) const {
 std::string OptionsHelp(const std::vector<OptionSpec>& specs) {
   constexpr size_t kColumn = 27;
   std::string text;
-  for (const OptionSpec& spec : specs) {
-    if (spec.help.empty())
+  for (const OptionSpec& option : specs) {
+    if (option.help.empty())
       continue;
-    std::string left = std::string("  ") + (spec.alias ? std::string("-") + spec.alias + ", " : "    ") +
-                       "--" + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
+    std::string left = std::string("  ") + (option.alias ? std::string("-") + option.alias + ", " : "    ") +
+                       "--" + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
     left.resize(std::max(left.size() + 1, kColumn), ' ');
     size_t start = 0;
-    for (size_t end = spec.help.find('\n');; end = spec.help.find('\n', start)) {
-      text += (start == 0 ? left : std::string(kColumn, ' ')) + spec.help.substr(start, end - start) + "\n";
+    for (size_t end = option.help.find('\n');; end = option.help.find('\n', start)) {
+      text += (start == 0 ? left : std::string(kColumn, ' ')) + option.help.substr(start, end - start) + "\n";
       if (end == std::string::npos)
         break;
       start = end + 1;

@@ -615,7 +615,7 @@ namespace {
 // One row per option: its name, help line and the way its value goes into the options, so that an
 // option is added here alone.
 struct RenderOption {
-  OptionSpec spec;
+  OptionSpec definition;
   // Takes one occurrence's value (empty for a flag); false with the usage message.
   bool (*take)(RenderOptions& options, const std::string& value, std::string& error);
 };
@@ -720,7 +720,7 @@ const std::vector<RenderOption>& RenderOptionTable() {
 std::vector<OptionSpec> RenderOptionSpecs() {
   std::vector<OptionSpec> specs;
   for (const RenderOption& option : RenderOptionTable())
-    specs.push_back(option.spec);
+    specs.push_back(option.definition);
   return specs;
 }
 
@@ -754,7 +754,7 @@ int RunRender(const std::vector<std::string>& args) {
   for (const RenderOption& option : RenderOptionTable()) {
     if (!option.take)
       continue;
-    const std::vector<std::string> values = arguments.Values(option.spec.name);
+    const std::vector<std::string> values = arguments.Values(option.definition.name);
     for (const std::string& value : values) {
       if (!option.take(options, value, error))
         return usage(error);

@@ -15,7 +15,7 @@ protected:
 TEST_F(BigOutput, AWavPastFourGiBIsWrittenAsRf64) {
   // 288,000,000 stereo frames of 64-bit samples: 4,608,000,000 bytes of data. With processing off
   // the output holds the test signal as it is.
-  const host::TestSignalSpec spec{2, 384000, 750.0};
+  const host::TestSignalSpec signalSpec{2, 384000, 750.0};
   const HostRun run = Host({"render", "-o", Path("big.wav"), "--precision", "64", "--signal-rate", "384000",
                             "--signal-seconds", "750", "-p", "Bypass=0", "--no-progress"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -42,7 +42,7 @@ TEST_F(BigOutput, AWavPastFourGiBIsWrittenAsRf64) {
   sf_close(file);
   EXPECT_EQ(frames, 288000000);
 
-  host::TestSignal signal(spec);
+  host::TestSignal signal(signalSpec);
   std::vector<double> expected(block.size());
   int64_t at = 0;
   while (at + (1 << 20) < signal.Frames())
