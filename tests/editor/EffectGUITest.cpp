@@ -147,6 +147,44 @@ TEST(EffectGUITest, AnOffscreenViewTakesTheHostsPointerInput) {
   gui->Uninitialize();
 }
 
+// A host may release its instance before it closes the view, mid-drag even: the view keeps the instance
+// until it lets go of it, and the editor goes on working on it until then.
+TEST(EffectGUITest, AViewKeepsItsInstanceUntilItLetsGo) {
+  const int32_t before = CACFUnknown::GetActiveObjectCount();
+  test_host::FakeController controller;
+  test_host::FakeAutomation automation;
+  AAX_IEffectParameters* effect = CreatePlugin(iplug::InstanceInfo{});
+  ASSERT_EQ(effect->Initialize(&controller, &automation), AAX_SUCCESS);
+  AAX_IEffectGUI* gui = iplug::AAX_CEffectGUI_IPLUG::Create();
+  ASSERT_EQ(gui->Initialize(effect), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  auto at = [](AAX_EViewPointer_Type type, float y) {
+    AAX_SViewPointerEvent event;
+    event.type = type;
+    event.x = 705.0f; // the Output knob
+    event.y = y;
+    return event;
+  };
+  container.input = {at(AAX_eViewPointer_Press, 122), at(AAX_eViewPointer_Move, 100)};
+  gui->TimerWakeup();
+
+  effect->Uninitialize();
+  effect->Release();
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 2) << "the view holds its instance";
+  container.input = {at(AAX_eViewPointer_Move, 80), at(AAX_eViewPointer_Release, 80)};
+  EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS);
+  EXPECT_TRUE(container.input.empty());
+  EXPECT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+  EXPECT_EQ(gui->Uninitialize(), AAX_SUCCESS);
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 1) << "the instance goes with the view's reference";
+  AAX_Point size;
+  EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(gui->ParameterUpdated("5"), AAX_ERROR_NOT_INITIALIZED);
+  gui->Release();
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before);
+}
+
 // A restore while the view is open: the editor's own timer, run from the host's event loop, resizes
 // it and tells the host the new view size.
 TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {

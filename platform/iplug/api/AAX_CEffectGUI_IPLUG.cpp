@@ -21,6 +21,12 @@ void AAX_CEffectGUI_IPLUG::CreateViewContents() {
   mPlug = dynamic_cast<IPlugAAX*>(GetEffectParameters());
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::Uninitialize() {
+  const AAX_Result result = AAX_CEffectGUI::Uninitialize();
+  mPlug = nullptr;
+  return result;
+}
+
 igraphics::IGraphicsWin* AAX_CEffectGUI_IPLUG::OpenGraphics() const {
   return mPlug && mWindowOpen ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug->GetUI()) : nullptr;
 }
