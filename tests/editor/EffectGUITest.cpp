@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +210,45 @@ TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
   ASSERT_FALSE(container.requested.empty());
   EXPECT_EQ(container.requested.back().horz, float(g->WindowWidth()));
   EXPECT_EQ(container.requested.back().vert, float(g->WindowHeight()));
+  gui->Uninitialize();
+}
+
+// Before the view opens, the host sizes its window from the view size; a restored record, whatever it
+// holds, gives the size the editor then opens at.
+TEST(EffectGUITest, TheViewSizeBeforeOpeningIsTheSizeTheEditorOpensAt) {
+  struct Record {
+    int32_t width, height;
+    float scale;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Record records[] = {{789, 217, 1.5f},   {100000, 100000, 3.0f}, {1, 1, 1.0f},
+                            {-5, -5, 1.0f},     {789, 217, -1.0f},      {789, 217, inf},
+                            {789, 217, 1e-30f}, {INT32_MAX, 217, 0.1f}, {INT32_MIN, 5, 2.0f}};
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  for (const Record& record : records) {
+    SCOPED_TRACE(std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                 std::to_string(record.scale));
+    std::vector<uint8_t> chunk = test_host::SaveChunk(*velmo, AAX_FourCC("VEM1"));
+    ASSERT_EQ(chunk.size(), 116u);
+    std::memcpy(chunk.data(), &record.width, 4);
+    std::memcpy(chunk.data() + 4, &record.height, 4);
+    std::memcpy(chunk.data() + 8, &record.scale, 4);
+    ASSERT_EQ(test_host::RestoreChunk(*velmo, AAX_FourCC("VEM1"), chunk), AAX_SUCCESS);
+    AAX_Point before, opened;
+    ASSERT_EQ(gui->GetViewSize(&before), AAX_SUCCESS);
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    const IGraphics* g = velmo->GetUI();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(gui->GetViewSize(&opened), AAX_SUCCESS);
+    EXPECT_EQ(opened.horz, float(g->WindowWidth()));
+    EXPECT_EQ(opened.vert, float(g->WindowHeight()));
+    EXPECT_EQ(before.horz, opened.horz);
+    EXPECT_EQ(before.vert, opened.vert);
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+  }
   gui->Uninitialize();
 }
 
