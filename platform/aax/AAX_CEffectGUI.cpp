@@ -1,15 +1,27 @@
 #include "AAX_CEffectGUI.h"
 
+#include "AAX_IEffectParameters.h"
+
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effect) {
   if (!effect)
     return AAX_ERROR_NULL_ARGUMENT;
+  effect->AddRef();
+  if (mEffect)
+    mEffect->Release();
   mEffect = effect;
   CreateViewContents();
   return AAX_SUCCESS;
 }
 
+AAX_CEffectGUI::~AAX_CEffectGUI() {
+  if (mEffect)
+    mEffect->Release();
+}
+
 AAX_Result AAX_CEffectGUI::Uninitialize() {
   SetViewContainer(nullptr);
+  if (mEffect)
+    mEffect->Release();
   mEffect = nullptr;
   return AAX_SUCCESS;
 }

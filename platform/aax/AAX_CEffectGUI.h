@@ -1,7 +1,8 @@
 // The SDK layer's base of an effect's editor: reference counting, the effect it belongs to and the
 // host's view container. A subclass opens and closes its view in CreateViewContainer and
 // DeleteViewContainer; it closes an open view in its own destructor, since the base cannot call
-// back into a destroyed subclass.
+// back into a destroyed subclass. The editor holds a reference to its effect from Initialize to
+// Uninitialize (or its own end), so that a host may release the effect before it closes the view.
 #pragma once
 
 #include "AAX_IEffectGUI.h"
@@ -14,9 +15,9 @@ public:
   uint32_t AddRef() override { return InternalAddRef(); }
   uint32_t Release() override { return InternalRelease(); }
 
-  // Stores the effect and builds the view's contents; a null effect is refused.
+  // Keeps a reference to the effect and builds the view's contents; a null effect is refused.
   AAX_Result Initialize(AAX_IEffectParameters* effect) override;
-  // Closes an open view and forgets the effect.
+  // Closes an open view and lets go of the effect.
   AAX_Result Uninitialize() override;
   // A container opens the view in it (closing one open in another container first); null closes it.
   AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
@@ -25,7 +26,7 @@ public:
   AAX_Result TimerWakeup() override;
 
 protected:
-  ~AAX_CEffectGUI() override = default;
+  ~AAX_CEffectGUI() override;
 
   virtual void CreateViewContents() {}
   virtual void CreateViewContainer() = 0;

@@ -17,16 +17,16 @@ AAX_Result AAX_CopyString(const char* source, char* destination, int32_t maxLeng
 
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller,
                                              AAX_IAutomationDelegate* automation) {
-  mController = controller;
-  mAutomation = automation;
+  mController.store(controller, std::memory_order_release);
+  mAutomation.store(automation, std::memory_order_release);
   mParameterManager.Initialize(automation);
   return EffectInit();
 }
 
 AAX_Result AAX_CEffectParameters::Uninitialize() {
   mParameterManager.Initialize(nullptr);
-  mController = nullptr;
-  mAutomation = nullptr;
+  mController.store(nullptr, std::memory_order_release);
+  mAutomation.store(nullptr, std::memory_order_release);
   return AAX_SUCCESS;
 }
 

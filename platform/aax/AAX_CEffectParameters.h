@@ -56,15 +56,16 @@ protected:
   // Runs after the host has set a parameter's value (already stored in the parameter object).
   virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value);
 
-  AAX_IController* Controller() const { return mController; }
-  AAX_IAutomationDelegate* AutomationDelegate() const { return mAutomation; }
+  // Any thread: the audio and editor threads ask while the host may initialise or uninitialise.
+  AAX_IController* Controller() const { return mController.load(std::memory_order_acquire); }
+  AAX_IAutomationDelegate* AutomationDelegate() const { return mAutomation.load(std::memory_order_acquire); }
   void IncrementChangeCount() { mNumPlugInChanges.fetch_add(1, std::memory_order_relaxed); }
 
   AAX_CParameterManager mParameterManager;
 
 private:
-  AAX_IController* mController = nullptr;
-  AAX_IAutomationDelegate* mAutomation = nullptr;
+  std::atomic<AAX_IController*> mController{nullptr};
+  std::atomic<AAX_IAutomationDelegate*> mAutomation{nullptr};
   std::atomic<int32_t> mNumPlugInChanges{0};
 };
 

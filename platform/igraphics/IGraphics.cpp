@@ -81,9 +81,7 @@ IGraphics::~IGraphics() {
   }
 }
 
-void IGraphics::Resize(int width, int height, float scale) {
-  static const IEditorDelegate kNoLimits(0);
-  const IEditorDelegate& d = mDelegate ? *mDelegate : kNoLimits;
+bool IGraphics::ConstrainSize(const IEditorDelegate& d, int& width, int& height, float& scale) {
   // Limits of 0 mean none.
   auto limit = [](int value, int lo, int hi) {
     if (lo > 0)
@@ -95,7 +93,7 @@ void IGraphics::Resize(int width, int height, float scale) {
   width = limit(width, d.GetMinWidth(), d.GetMaxWidth());
   height = limit(height, d.GetMinHeight(), d.GetMaxHeight());
   if (width <= 0 || height <= 0 || !(scale > 0.0f))
-    return;
+    return false;
 
   // The scaled size stays within the limits too.
   float lo = kMinDrawScale;
@@ -112,7 +110,13 @@ void IGraphics::Resize(int width, int height, float scale) {
   if (lo > hi)
     lo = hi = std::clamp(scale, kMinDrawScale, kMaxDrawScale);
   scale = std::clamp(scale, lo, hi);
+  return true;
+}
 
+void IGraphics::Resize(int width, int height, float scale) {
+  static const IEditorDelegate kNoLimits(0);
+  if (!ConstrainSize(mDelegate ? *mDelegate : kNoLimits, width, height, scale))
+    return;
   if (width == mWidth && height == mHeight && scale == mDrawScale)
     return;
   const bool sizeChanged = width != mWidth || height != mHeight;

@@ -58,6 +58,9 @@ public:
   // 0.5..2.0 so that the scaled size stays within them too. An open window follows and the host
   // is told the new view size.
   virtual void Resize(int width, int height, float scale);
+  // The size and scale Resize gives for these, within a delegate's limits (0: none); false when the
+  // size or the scale cannot be used and Resize leaves the editor as it is.
+  static bool ConstrainSize(const IEditorDelegate& limits, int& width, int& height, float& scale);
   // The screen scale changed (the window moved to another screen): bitmaps are loaded again.
   void SetScreenScale(float scale);
 

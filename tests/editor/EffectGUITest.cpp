@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,44 @@ TEST(EffectGUITest, AnOffscreenViewTakesTheHostsPointerInput) {
   gui->Uninitialize();
 }
 
+// A host may release its instance before it closes the view, mid-drag even: the view keeps the instance
+// until it lets go of it, and the editor goes on working on it until then.
+TEST(EffectGUITest, AViewKeepsItsInstanceUntilItLetsGo) {
+  const int32_t before = CACFUnknown::GetActiveObjectCount();
+  test_host::FakeController controller;
+  test_host::FakeAutomation automation;
+  AAX_IEffectParameters* effect = CreatePlugin(iplug::InstanceInfo{});
+  ASSERT_EQ(effect->Initialize(&controller, &automation), AAX_SUCCESS);
+  AAX_IEffectGUI* gui = iplug::AAX_CEffectGUI_IPLUG::Create();
+  ASSERT_EQ(gui->Initialize(effect), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  auto at = [](AAX_EViewPointer_Type type, float y) {
+    AAX_SViewPointerEvent event;
+    event.type = type;
+    event.x = 705.0f; // the Output knob
+    event.y = y;
+    return event;
+  };
+  container.input = {at(AAX_eViewPointer_Press, 122), at(AAX_eViewPointer_Move, 100)};
+  gui->TimerWakeup();
+
+  effect->Uninitialize();
+  effect->Release();
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 2) << "the view holds its instance";
+  container.input = {at(AAX_eViewPointer_Move, 80), at(AAX_eViewPointer_Release, 80)};
+  EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS);
+  EXPECT_TRUE(container.input.empty());
+  EXPECT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+  EXPECT_EQ(gui->Uninitialize(), AAX_SUCCESS);
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before + 1) << "the instance goes with the view's reference";
+  AAX_Point size;
+  EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NOT_INITIALIZED);
+  EXPECT_EQ(gui->ParameterUpdated("5"), AAX_ERROR_NOT_INITIALIZED);
+  gui->Release();
+  EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), before);
+}
+
 // A restore while the view is open: the editor's own timer, run from the host's event loop, resizes
 // it and tells the host the new view size.
 TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
@@ -171,6 +210,45 @@ TEST(EffectGUITest, TheEditorsTimerTakesASizeThatARestoreAskedFor) {
   ASSERT_FALSE(container.requested.empty());
   EXPECT_EQ(container.requested.back().horz, float(g->WindowWidth()));
   EXPECT_EQ(container.requested.back().vert, float(g->WindowHeight()));
+  gui->Uninitialize();
+}
+
+// Before the view opens, the host sizes its window from the view size; a restored record, whatever it
+// holds, gives the size the editor then opens at.
+TEST(EffectGUITest, TheViewSizeBeforeOpeningIsTheSizeTheEditorOpensAt) {
+  struct Record {
+    int32_t width, height;
+    float scale;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Record records[] = {{789, 217, 1.5f},   {100000, 100000, 3.0f}, {1, 1, 1.0f},
+                            {-5, -5, 1.0f},     {789, 217, -1.0f},      {789, 217, inf},
+                            {789, 217, 1e-30f}, {INT32_MAX, 217, 0.1f}, {INT32_MIN, 5, 2.0f}};
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer container(1.0f);
+  for (const Record& record : records) {
+    SCOPED_TRACE(std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                 std::to_string(record.scale));
+    std::vector<uint8_t> chunk = test_host::SaveChunk(*velmo, AAX_FourCC("VEM1"));
+    ASSERT_EQ(chunk.size(), 116u);
+    std::memcpy(chunk.data(), &record.width, 4);
+    std::memcpy(chunk.data() + 4, &record.height, 4);
+    std::memcpy(chunk.data() + 8, &record.scale, 4);
+    ASSERT_EQ(test_host::RestoreChunk(*velmo, AAX_FourCC("VEM1"), chunk), AAX_SUCCESS);
+    AAX_Point before, opened;
+    ASSERT_EQ(gui->GetViewSize(&before), AAX_SUCCESS);
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    const IGraphics* g = velmo->GetUI();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(gui->GetViewSize(&opened), AAX_SUCCESS);
+    EXPECT_EQ(opened.horz, float(g->WindowWidth()));
+    EXPECT_EQ(opened.vert, float(g->WindowHeight()));
+    EXPECT_EQ(before.horz, opened.horz);
+    EXPECT_EQ(before.vert, opened.vert);
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+  }
   gui->Uninitialize();
 }
 

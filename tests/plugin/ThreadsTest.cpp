@@ -76,6 +76,32 @@ TEST(ThreadsTest, ParameterChangesFromTwoThreadsWhileBlocksAreProcessed) {
   EXPECT_TRUE(latency == 0 || latency == 64);
 }
 
+// The host uninitialises its instance, the view still open, while the editor's thread is in the middle
+// of gestures; the gestures after that reach no host.
+TEST(ThreadsTest, TheHostUninitialisesWhileTheEditorsThreadGestures) {
+  test_host::FakeController controller;
+  test_host::FakeAutomation automation;
+  VelmoPtr velmo = MakeVelmo();
+  ASSERT_EQ(velmo->Initialize(&controller, &automation), AAX_SUCCESS);
+  std::atomic<int> gestures{0};
+  std::atomic<bool> stop{false};
+  std::thread editor([&] {
+    for (int i = 0; !stop.load() || i < 200; ++i) {
+      velmo->BeginInformHostOfParamChangeFromUI(kOutput);
+      velmo->SendParameterValueFromUI(kOutput, double(i % 10) / 9.0);
+      velmo->EndInformHostOfParamChangeFromUI(kOutput);
+      gestures.fetch_add(1);
+    }
+  });
+  while (gestures.load() < 100)
+    std::this_thread::yield();
+  EXPECT_EQ(velmo->Uninitialize(), AAX_SUCCESS);
+  const size_t calls = automation.Calls().size();
+  stop = true;
+  editor.join();
+  EXPECT_LE(automation.Calls().size(), calls + 3) << "at most the gesture under way as the host let go";
+}
+
 // The editor opens, takes a frame and closes on its own thread while the host saves and restores the
 // state on another, the restored record asking for a size of its own. Every saved record holds a size
 // that the editor had or that a restore asked for, field by field.

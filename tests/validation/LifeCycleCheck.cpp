@@ -31,7 +31,7 @@ bool StillLoaded(const std::string& path) {
 }
 
 void Cycle(const std::string& path, Random& random, CheckResult& result, OffscreenView& view,
-           const std::string& where) {
+           const std::string& where, int64_t& instanceFirst) {
   host::Module module;
   std::string error;
   if (!result.Expect(module.Open(path, error), where + ": " + error))
@@ -66,12 +66,21 @@ void Cycle(const std::string& path, Random& random, CheckResult& result, Offscre
       result.Expect(gui->SetViewContainer(&view) == AAX_SUCCESS, where + ": the editor did not open");
       gui->TimerWakeup();
       result.Expect(view.Frames() > framesBefore, where + ": the editor drew no frame");
+      // Now and then the host releases the instance first; the view goes on until it closes.
+      if (random.Chance(0.5)) {
+        instance.Release();
+        ++instanceFirst;
+        result.Expect(module.CanUnloadNow() != AAX_SUCCESS,
+                      where + ": the module may unload while a view holds its instance");
+        gui->TimerWakeup();
+      }
       result.Expect(gui->SetViewContainer(nullptr) == AAX_SUCCESS, where + ": the editor did not close");
       gui->Uninitialize();
       gui->Release();
     }
-    result.Expect(module.CanUnloadNow() != AAX_SUCCESS,
-                  where + ": the module may unload while an instance lives");
+    if (instance.Effect())
+      result.Expect(module.CanUnloadNow() != AAX_SUCCESS,
+                    where + ": the module may unload while an instance lives");
   }
   result.Expect(module.CanUnloadNow() == AAX_SUCCESS,
                 where + ": the module may not unload after its objects are gone");
@@ -99,10 +108,10 @@ CheckResult CheckLifeCycle(Session& session) {
       kept = KeepNewLibraries(before, path);
   }
   result.Expect(!StillLoaded(path), "the module stayed loaded after the first load");
-  int64_t liveAfterFirst = 0, unloaded = 0;
+  int64_t liveAfterFirst = 0, unloaded = 0, instanceFirst = 0;
   for (int64_t cycle = 0; cycle < cycles; ++cycle) {
     const std::string where = "cycle " + std::to_string(cycle);
-    Cycle(path, random, result, view, where);
+    Cycle(path, random, result, view, where, instanceFirst);
     if (result.Expect(!StillLoaded(path), where + ": the module stayed loaded"))
       ++unloaded;
     if (cycle == 0)
@@ -125,8 +134,9 @@ CheckResult CheckLifeCycle(Session& session) {
 #endif
   result.figure = Grouped(cycles) +
                   " cycles of load, create, process, save, restore, editor open and closed off-screen (" +
-                  Grouped(view.Frames()) + " frames drawn), destroy, unload (" + Grouped(unloaded) +
-                  " unloaded, " + std::to_string(kept) + " more system libraries kept loaded): " + leaks;
+                  Grouped(view.Frames()) + " frames drawn, the instance released before the view closed in " +
+                  Grouped(instanceFirst) + "), destroy, unload (" + Grouped(unloaded) + " unloaded, " +
+                  std::to_string(kept) + " more system libraries kept loaded): " + leaks;
   return result;
 }
 

@@ -21,6 +21,12 @@ void AAX_CEffectGUI_IPLUG::CreateViewContents() {
   mPlug = dynamic_cast<IPlugAAX*>(GetEffectParameters());
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::Uninitialize() {
+  const AAX_Result result = AAX_CEffectGUI::Uninitialize();
+  mPlug = nullptr;
+  return result;
+}
+
 igraphics::IGraphicsWin* AAX_CEffectGUI_IPLUG::OpenGraphics() const {
   return mPlug && mWindowOpen ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug->GetUI()) : nullptr;
 }
@@ -133,7 +139,9 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
     width = mPlug->GetEditorWidth();
     height = mPlug->GetEditorHeight();
     scale = mPlug->GetEditorScale();
-    if (width == 0 || height == 0 || scale == 0.0f) {
+    // As an opening takes it: only when all there and usable, and then within the limits.
+    if (width == 0 || height == 0 || scale == 0.0f ||
+        !igraphics::IGraphics::ConstrainSize(*mPlug, width, height, scale)) {
       width = mPlug->GetDefaultEditorWidth();
       height = mPlug->GetDefaultEditorHeight();
       scale = 1.0f;

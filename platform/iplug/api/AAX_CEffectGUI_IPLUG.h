@@ -17,9 +17,12 @@ public:
   // The framework's editor creation procedure.
   static AAX_IEffectGUI* Create();
 
-  // The open editor's size, otherwise the size the instance remembers, otherwise the designed size,
-  // in the host's points (unscaled units times the scale, rounded as the editor's window is).
+  // The open editor's size, otherwise the size the instance remembers as an opening would take it
+  // (within the editor's limits), otherwise the designed size, in the host's points (unscaled units
+  // times the scale, rounded as the editor's window is).
   AAX_Result GetViewSize(AAX_Point* size) const override;
+  // Closes the view and lets go of the instance, which may go with it.
+  AAX_Result Uninitialize() override;
   // The host's value reaches the editor's controls at the editor's next frame.
   AAX_Result ParameterUpdated(AAX_CParamID id) override;
   // Handles the editor window's events (off-screen: the container's pointer input) and, when a frame
