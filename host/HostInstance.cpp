@@ -262,6 +262,30 @@ bool Instance::ValueFromText(const ParameterInfo& parameter, const std::string& 
   return true;
 }
 
+std::optional<ParameterInfo> Instance::Assign(const std::string& assignment, double& normalized,
+                                              bool& notAssignment, std::string& error) {
+  const size_t equals = assignment.find('=');
+  notAssignment = equals == std::string::npos || equals == 0;
+  if (notAssignment) {
+    error = "--param takes NAME=VALUE, not '" + assignment + "'";
+    return std::nullopt;
+  }
+  const std::string name = assignment.substr(0, equals);
+  auto parameter = FindParameter(name);
+  if (!parameter) {
+    error = UnknownParameterMessage(Parameters(), name);
+    return std::nullopt;
+  }
+  if (!ValueFromText(*parameter, assignment.substr(equals + 1), normalized, error))
+    return std::nullopt;
+  const AAX_Result result = mEffect->SetParameterNormalizedValue(parameter->id.c_str(), normalized);
+  if (result != AAX_SUCCESS) {
+    error = "the instance refused " + assignment + ": result " + DescribeResult(result);
+    return std::nullopt;
+  }
+  return parameter;
+}
+
 std::string Instance::DisplayText(const std::string& id, double normalized) const {
   char text[kTextLength] = {};
   if (!mEffect ||

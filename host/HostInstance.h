@@ -122,6 +122,11 @@ public:
   bool ValueFromText(const ParameterInfo& parameter, const std::string& text, double& normalized,
                      std::string& error) const;
   std::string DisplayText(const std::string& id, double normalized) const;
+  // Sets the parameter that assignment (NAME=VALUE, as --param takes it) names to its value, given
+  // back normalised. Returns the parameter, or nothing with a message; notAssignment tells a text that
+  // is no NAME=VALUE at all.
+  std::optional<ParameterInfo> Assign(const std::string& assignment, double& normalized, bool& notAssignment,
+                                      std::string& error);
 
   // The instance's state as the bytes of its first chunk, and the way back.
   bool SaveState(std::vector<char>& data, std::string& error) const;

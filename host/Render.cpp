@@ -117,16 +117,6 @@ struct RenderJob {
   AudioWriter writer;
 };
 
-// Splits NAME=VALUE at the first '='.
-bool SplitAssignment(const std::string& text, std::string& name, std::string& value) {
-  const size_t equals = text.find('=');
-  if (equals == std::string::npos || equals == 0)
-    return false;
-  name = text.substr(0, equals);
-  value = text.substr(equals + 1);
-  return true;
-}
-
 const ComponentDescriptor* ComponentForChannels(const EffectDescriptor& effect, int channels) {
   for (const ComponentDescriptor* component : effect.Components()) {
     const PropertyMap* properties = component->Properties();
@@ -305,25 +295,11 @@ int ApplyStateAndParameters(RenderJob& job, std::string& error) {
     }
   }
   for (const std::string& assignment : options.parameters) {
-    std::string name, value;
-    if (!SplitAssignment(assignment, name, value)) {
-      error = "--param takes NAME=VALUE, not '" + assignment + "'";
-      return kExitUsage;
-    }
-    const auto parameter = instance.FindParameter(name);
-    if (!parameter) {
-      error = UnknownParameterMessage(instance.Parameters(), name);
-      return kExitFailure;
-    }
     double normalized = 0.0;
-    if (!instance.ValueFromText(*parameter, value, normalized, error))
-      return kExitFailure;
-    const AAX_Result result =
-        instance.Effect()->SetParameterNormalizedValue(parameter->id.c_str(), normalized);
-    if (result != AAX_SUCCESS) {
-      error = "the instance refused " + assignment + ": result " + DescribeResult(result);
-      return kExitFailure;
-    }
+    bool notAssignment = false;
+    const auto parameter = instance.Assign(assignment, normalized, notAssignment, error);
+    if (!parameter)
+      return notAssignment ? kExitUsage : kExitFailure;
     double taken = normalized;
     instance.Effect()->GetParameterNormalizedValue(parameter->id.c_str(), &taken);
     job.report.parameters.push_back("\"" + parameter->name + "\" (" + parameter->id +

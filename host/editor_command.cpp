@@ -130,31 +130,12 @@ struct GuiHandle {
   }
 };
 
-bool SplitAssignment(const std::string& text, std::string& name, std::string& value) {
-  const size_t eq = text.find('=');
-  if (eq == std::string::npos || eq == 0)
-    return false;
-  name = text.substr(0, eq);
-  value = text.substr(eq + 1);
-  return true;
-}
-
 bool SetParameters(Instance& instance, const std::vector<std::string>& assignments, std::string& error) {
   for (const std::string& assignment : assignments) {
-    std::string name, value;
-    if (!SplitAssignment(assignment, name, value)) {
-      error = "--param takes NAME=VALUE, not '" + assignment + "'";
-      return false;
-    }
-    const auto parameter = instance.FindParameter(name);
-    if (!parameter) {
-      error = "no parameter '" + name + "'";
-      return false;
-    }
     double normalized = 0.0;
-    if (!instance.ValueFromText(*parameter, value, normalized, error))
+    bool notAssignment = false;
+    if (!instance.Assign(assignment, normalized, notAssignment, error))
       return false;
-    instance.Effect()->SetParameterNormalizedValue(parameter->id.c_str(), normalized);
   }
   return true;
 }
