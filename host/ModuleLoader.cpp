@@ -64,7 +64,7 @@ bool Module::Open(const std::string& path, std::string& error) {
     return false;
   }
   // RTLD_LOCAL keeps the module's symbols to itself, as another module loaded beside it would expect.
-  mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  mHandle = dlopen(LoadableModulePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!mHandle) {
     const char* why = dlerror();
     error = "cannot load module '" + path + "': " + (why ? why : "unknown reason");
@@ -133,6 +133,10 @@ const char* ResultName(AAX_Result result) {
 
 std::string DescribeResult(AAX_Result result) {
   return std::to_string(result) + " (" + ResultName(result) + ")";
+}
+
+std::string LoadableModulePath(const std::string& path) {
+  return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
 std::vector<std::string> DefaultModulePaths() {

@@ -44,8 +44,9 @@ public:
   Module& operator=(const Module&) = delete;
   ~Module();
 
-  // Loads the file, finds the seven entry points, starts the module and registers it. On failure
-  // returns false with error set; registerResult holds the result of a failed registration.
+  // Loads the file that path names (never one found on the library search path), finds the seven
+  // entry points, starts the module and registers it. On failure returns false with error set;
+  // registerResult holds the result of a failed registration.
   bool Open(const std::string& path, std::string& error);
 
   const std::string& Path() const { return mPath; }
@@ -84,6 +85,10 @@ private:
 const char* ResultName(AAX_Result result);
 // "-20004 (AAX_ERROR_NULL_OBJECT)".
 std::string DescribeResult(AAX_Result result);
+
+// The name to hand the dynamic loader for a module file: one without a slash is made "./NAME", since
+// the loader would otherwise look it up on the library search path and may load another file.
+std::string LoadableModulePath(const std::string& path);
 
 // Where velmo-host looks for the module when none is named: beside the program, then the build's own.
 std::vector<std::string> DefaultModulePaths();

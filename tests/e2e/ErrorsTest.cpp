@@ -193,6 +193,33 @@ TEST_F(HostTest, AStateOutOverTheModuleIsRefused) {
   EXPECT_EQ(fs::file_size(dir / "velmo.aaxplugin"), size);
 }
 
+// A module named without a folder is the file of that name in the current folder, whatever the
+// library search path holds; every subcommand loads it the same way.
+TEST_F(HostTest, AModuleNamedWithoutAFolderIsTheFileInTheCurrentFolder) {
+  fs::copy_file(kModule, dir / "Velmo.aaxplugin");
+  fs::create_directory(dir / "lib");
+  fs::copy_file(kFailingModule, dir / "lib" / "Velmo.aaxplugin");
+  fs::copy_file(kModule, dir / "lib" / "Elsewhere.aaxplugin");
+  const ProcessSetup searchPath{"export LD_LIBRARY_PATH=\"$PWD/lib\"", false};
+  const std::vector<std::vector<std::string>> commands = {
+      {"describe"},
+      {"render", "--signal-seconds", "0.01", "-o", "out.wav"},
+      {"editor", "--screenshot", "shot.png"}};
+  for (const std::vector<std::string>& command : commands) {
+    for (const char* option : {"-m", "--module"}) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {option, "Velmo.aaxplugin"});
+      const HostRun run = Process(dir, args, searchPath).Wait();
+      EXPECT_EQ(run.exitCode, 0) << command[0] << " " << option << ": " << run.err;
+    }
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"-m", "Elsewhere.aaxplugin"});
+    const HostRun run = Process(dir, args, searchPath).Wait();
+    EXPECT_EQ(run.exitCode, 1) << command[0];
+    EXPECT_NE(run.err.find("module file 'Elsewhere.aaxplugin' does not exist"), std::string::npos) << run.err;
+  }
+}
+
 // Starts a render that would run for an hour and waits until it writes its temporary output.
 class StoppedRender : public HostTest {
 protected:

@@ -30,8 +30,9 @@ int64_t Session::Scaled(int64_t full) const {
 }
 
 std::string Session::ModulePath() const {
+  // As the loader opens it, so that the checks that look for the loaded module find it by that name.
   if (!mOptions.modulePath.empty())
-    return mOptions.modulePath;
+    return host::LoadableModulePath(mOptions.modulePath);
   const std::vector<std::string> candidates = host::DefaultModulePaths();
   for (const std::string& candidate : candidates) {
     if (std::filesystem::exists(candidate))
