@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "StopSignals.h"
 
@@ -67,7 +71,96 @@ std::string ContainerText(int format) {
   }
 }
 
+bool IsInputRate(long double rate) {
+  return rate >= kMinInputRate && rate <= kMaxInputRate && rate == std::floor(rate);
+}
+
+// A rate as a message names it: whole numbers in full, others in their shortest form ("0.5", "1e+30").
+std::string RateText(long double rate) {
+  char text[64];
+  if (std::isfinite(rate) && rate == std::floor(rate) && std::fabs(rate) < 1e15L) {
+    std::snprintf(text, sizeof text, "%.0Lf", rate);
+    return text;
+  }
+  const auto end = std::to_chars(text, text + sizeof text, double(rate)).ptr;
+  return std::string(text, end);
+}
+
+uint64_t BigEndian(const unsigned char* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i)
+    value = value << 8 | bytes[i];
+  return value;
+}
+
+uint64_t LittleEndian(const unsigned char* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | bytes[i];
+  return value;
+}
+
+// An 80-bit extended number: sign, 15-bit exponent biased by 16383, 64-bit mantissa with its integer
+// bit. The long double holds it exactly.
+long double FromExtended(const unsigned char* bytes) {
+  const int exponent = int(BigEndian(bytes, 2) & 0x7fff);
+  const uint64_t mantissa = BigEndian(bytes + 2, 8);
+  long double value = 0.0L;
+  if (exponent == 0x7fff)
+    value = (mantissa << 1) == 0 ? INFINITY : NAN;
+  else
+    value = std::ldexp(static_cast<long double>(mantissa), exponent - 16383 - 63);
+  return (bytes[0] & 0x80) ? -value : value;
+}
+
+// The rate as the header of an AIFF, CAF or WAV file writes it: libsndfile makes a whole number of it, or
+// refuses the file, without saying what it read. Nothing for other files and for pipes, or where no
+// rate is found.
+std::optional<long double> HeaderRate(const std::string& path) {
+  // A pipe's bytes are read once, by libsndfile.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[28] = {};
+  if (!in.read(reinterpret_cast<char*>(head), 12))
+    return std::nullopt;
+  const auto text = [&](int at) { return std::string_view(reinterpret_cast<const char*>(head) + at, 4); };
+  if (text(0) == "caff") {
+    // The description chunk comes first: its type, its 64-bit size, then the rate as a double.
+    if (text(8) != "desc" || !in.read(reinterpret_cast<char*>(head + 12), 16))
+      return std::nullopt;
+    return std::bit_cast<double>(BigEndian(head + 20, 8));
+  }
+  const bool aiff = text(0) == "FORM" && (text(8) == "AIFF" || text(8) == "AIFC");
+  const bool wav = (text(0) == "RIFF" || text(0) == "RF64") && text(8) == "WAVE";
+  if (!aiff && !wav)
+    return std::nullopt;
+  // The chunks in turn, each padded to an even length, until the one that holds the rate: AIFF's
+  // common chunk (big-endian, the rate 80-bit extended at 8) or WAV's format chunk (little-endian, the
+  // rate 32-bit unsigned at 4).
+  for (;;) {
+    unsigned char chunk[8];
+    if (!in.read(reinterpret_cast<char*>(chunk), 8))
+      return std::nullopt;
+    const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
+    const uint64_t size = aiff ? BigEndian(chunk + 4, 4) : LittleEndian(chunk + 4, 4);
+    unsigned char fields[18];
+    if (id == (aiff ? "COMM" : "fmt ")) {
+      if (size < (aiff ? 18u : 8u) || !in.read(reinterpret_cast<char*>(fields), aiff ? 18 : 8))
+        return std::nullopt;
+      return aiff ? FromExtended(fields + 8) : static_cast<long double>(LittleEndian(fields + 4, 4));
+    }
+    if (!in.seekg(std::streamoff(size + (size & 1)), std::ios::cur))
+      return std::nullopt;
+  }
+}
+
 } // namespace
+
+std::string InputRateRangeText() {
+  return "whole rates from " + std::to_string(kMinInputRate) + " to " + std::to_string(kMaxInputRate) + " Hz";
+}
 
 AudioReader::~AudioReader() {
   if (mFile)
@@ -84,6 +177,13 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     error = "input '" + path + "' is a folder, not an audio file";
     return false;
   }
+  const auto refuseRate = [&](long double rate) {
+    error = "'" + path + "' gives a sample rate of " + RateText(rate) + " Hz; velmo-host renders " +
+            InputRateRangeText();
+    return false;
+  };
+  if (const std::optional<long double> rate = HeaderRate(path); rate && !IsInputRate(*rate))
+    return refuseRate(*rate);
   mInfo = SF_INFO{};
   mFile = sf_open(path.c_str(), SFM_READ, &mInfo);
   if (!mFile) {
@@ -98,11 +198,14 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     mFile = nullptr;
     return false;
   }
-  if (mInfo.samplerate <= 0) {
-    error = "'" + path + "' gives no valid sample rate";
+  // The WAV family's headers hold the rate as 32 bits without a sign, which libsndfile keeps in an int.
+  const bool unsignedRate =
+      type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64 || type == SF_FORMAT_W64;
+  const long double rate = unsignedRate ? uint32_t(mInfo.samplerate) : mInfo.samplerate;
+  if (!IsInputRate(rate)) {
     sf_close(mFile);
     mFile = nullptr;
-    return false;
+    return refuseRate(rate);
   }
   // Integer input reads as float within -1..1; no clipping of float input.
   sf_command(mFile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);

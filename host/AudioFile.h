@@ -11,6 +11,13 @@
 
 namespace host {
 
+// The sample rates an input may have: whole numbers of Hz in this range. The signal path keeps its
+// response and its noise floor from 1 Hz to well past 10 MHz, and every output container carries them.
+constexpr int kMinInputRate = 1;
+constexpr int kMaxInputRate = 10000000;
+// "whole rates from 1 to 10000000 Hz"
+std::string InputRateRangeText();
+
 class AudioReader {
 public:
   AudioReader() = default;
@@ -18,6 +25,7 @@ public:
   AudioReader& operator=(const AudioReader&) = delete;
   ~AudioReader();
 
+  // Refuses a file whose header gives a rate outside the input range, naming the rate.
   bool Open(const std::string& path, std::string& error);
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }

@@ -27,11 +27,12 @@ const char* const kRenderIntro =
     "usage: velmo-host render [options] [INPUT]\n"
     "\n"
     "Runs INPUT (WAV, RF64, W64, AIFF, CAF or FLAC) through one instance of the effect and writes the\n"
-    "result at the input's sample rate. A mono file runs the 1-1 component, a stereo file the 2-2\n"
-    "component. Without INPUT the embedded test signal is used: a 20 Hz to 20 kHz sine sweep, -6 dBFS\n"
-    "in the first channel and -12 dBFS in the second. Prints where the output went, the latency the\n"
-    "instance reported and the levels in and out.\n"
+    "result at the input's sample rate, which must be a whole number of Hz from 1 to 10000000. A mono\n"
+    "file runs the 1-1 component, a stereo file the 2-2 component. Without INPUT the embedded test\n"
+    "signal is used: a 20 Hz to 20 kHz sine sweep, -6 dBFS in the first channel and -12 dBFS in the\n"
+    "second. Prints where the output went, the latency the instance reported and the levels in and out.\n"
     "\n";
+static_assert(kMinInputRate == 1 && kMaxInputRate == 10000000, "the help gives the input rates");
 
 constexpr int64_t kMaxBlockSize = 65536;
 constexpr size_t kMaxStateBytes = 1 << 20;

@@ -1,4 +1,5 @@
 // velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind.
+#include <bit>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -218,6 +219,102 @@ TEST_F(HostTest, AModuleNamedWithoutAFolderIsTheFileInTheCurrentFolder) {
     EXPECT_EQ(run.exitCode, 1) << command[0];
     EXPECT_NE(run.err.find("module file 'Elsewhere.aaxplugin' does not exist"), std::string::npos) << run.err;
   }
+}
+
+// An input whose header gives the sample rate rate: written by libsndfile at 48 kHz, then given the
+// rate in the container's own encoding (WAV 32-bit unsigned, AIFF 80-bit extended, CAF 64-bit float).
+void WriteInputWithRate(const fs::path& path, double rate) {
+  const std::string extension = path.extension().string();
+  const int format = extension == ".wav"   ? SF_FORMAT_WAV
+                     : extension == ".caf" ? SF_FORMAT_CAF
+                                           : SF_FORMAT_AIFF;
+  ASSERT_TRUE(WriteAudio(path, NoiseAudio(1, 48000, 64), format | SF_FORMAT_PCM_16));
+  std::string bytes = ReadText(path);
+  auto putBigEndian = [&](size_t at, uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+      bytes[at + size_t(i)] = char(value >> (8 * (count - 1 - i)));
+  };
+  if (format == SF_FORMAT_WAV) {
+    const auto value = uint32_t(rate);
+    for (int i = 0; i < 4; ++i)
+      bytes[24 + size_t(i)] = char(value >> (8 * i)); // the rate in the fmt chunk, which comes first
+  } else if (format == SF_FORMAT_CAF) {
+    ASSERT_EQ(bytes.substr(8, 4), "desc");
+    putBigEndian(20, std::bit_cast<uint64_t>(rate), 8);
+  } else {
+    const size_t comm = bytes.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    // Sign and 15-bit exponent, then a 64-bit mantissa whose top bit is the integer bit.
+    uint16_t exponent = 0;
+    uint64_t mantissa = 0;
+    if (std::isnan(rate) || std::isinf(rate)) {
+      exponent = 0x7fff;
+      mantissa = std::isnan(rate) ? 0xc000000000000000u : 0x8000000000000000u;
+    } else if (rate != 0.0) {
+      int e = 0;
+      const double m = std::frexp(rate, &e);
+      exponent = uint16_t(e - 1 + 16383);
+      mantissa = uint64_t(std::ldexp(m, 64));
+    }
+    putBigEndian(comm + 16, exponent, 2);
+    putBigEndian(comm + 18, mantissa, 8);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct RateCase {
+  const char* name;
+  const char* file;
+  double rate;
+  const char* shown; // the rate as the message gives it, or null for a rate that renders
+};
+void PrintTo(const RateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InputRate : public HostTest, public ::testing::WithParamInterface<RateCase> {};
+
+// The equaliser behaves from 1 Hz to 10 MHz; a rate outside, or that the output could not carry, is
+// refused whatever the container.
+TEST_P(InputRate, IsRenderedOnlyWithinTheRangeTheEqualiserHandles) {
+  const RateCase& c = GetParam();
+  WriteInputWithRate(dir / c.file, c.rate);
+  const HostRun run = Host({"render", Path(c.file), "-o", Path("out.wav")});
+  if (!c.shown) {
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAudio(Path("out.wav")).sampleRate, int(c.rate));
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("'" + Path(c.file) + "' gives a sample rate of " + c.shown +
+                         " Hz; velmo-host renders whole rates from 1 to 10000000 Hz"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{c.file});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, InputRate,
+    ::testing::Values(
+        RateCase{"AiffZero", "in.aiff", 0.0, "0"}, RateCase{"AiffHalf", "in.aiff", 0.5, "0.5"},
+        RateCase{"AiffNaN", "in.aiff", NAN, "nan"}, RateCase{"AiffInfinity", "in.aiff", INFINITY, "inf"},
+        RateCase{"AiffHuge", "in.aiff", 1e30, "1e+30"},
+        RateCase{"AiffPastTheTop", "in.aiff", 10000001.0, "10000001"},
+        RateCase{"AiffFraction", "in.aiff", 44100.5, "44100.5"},
+        RateCase{"AiffLowest", "in.aiff", 1.0, nullptr},
+        RateCase{"AiffHighest", "in.aiff", 10000000.0, nullptr}, RateCase{"CafHalf", "in.caf", 0.5, "0.5"},
+        RateCase{"CafNaN", "in.caf", NAN, "nan"}, RateCase{"CafHuge", "in.caf", 1e300, "1e+300"},
+        RateCase{"CafFraction", "in.caf", 44100.25, "44100.25"},
+        RateCase{"CafHighest", "in.caf", 10000000.0, nullptr}, RateCase{"WavZero", "in.wav", 0.0, "0"},
+        RateCase{"WavPastTheTop", "in.wav", 20000000.0, "20000000"},
+        RateCase{"WavPastWhatAnIntHolds", "in.wav", 4000000000.0, "4000000000"},
+        RateCase{"WavLowest", "in.wav", 1.0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, TheRenderHelpGivesTheInputRates) {
+  const HostRun run = Host({"render", "--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("a whole number of Hz from 1 to 10000000"), std::string::npos) << run.out;
 }
 
 // Starts a render that would run for an hour and waits until it writes its temporary output.
