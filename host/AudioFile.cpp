@@ -113,46 +113,78 @@ long double FromExtended(const unsigned char* bytes) {
   return (bytes[0] & 0x80) ? -value : value;
 }
 
-// The rate as the header of an AIFF, CAF or WAV file writes it: libsndfile makes a whole number of it, or
-// refuses the file, without saying what it read. Nothing for other files and for pipes, or where no
-// rate is found.
-std::optional<long double> HeaderRate(const std::string& path) {
-  // A pipe's bytes are read once, by libsndfile.
+// What the header of an AIFF, CAF or WAV file gives before libsndfile reads it: the rate in its own
+// encoding, which libsndfile makes a whole number of or refuses without saying what it read, and the
+// frames the header claims, which libsndfile cuts to the data present. Nothing for other files and for
+// pipes, whose bytes are read once, by libsndfile.
+struct HeaderFacts {
+  std::optional<long double> rate;
+  std::optional<int64_t> frames;
+};
+
+HeaderFacts ReadHeaderFacts(const std::string& path) {
+  HeaderFacts facts;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
-    return std::nullopt;
+    return facts;
   std::ifstream in(path, std::ios::binary);
   unsigned char head[28] = {};
   if (!in.read(reinterpret_cast<char*>(head), 12))
-    return std::nullopt;
-  const auto text = [&](int at) { return std::string_view(reinterpret_cast<const char*>(head) + at, 4); };
-  if (text(0) == "caff") {
+    return facts;
+  const auto text = [](const unsigned char* at) {
+    return std::string_view(reinterpret_cast<const char*>(at), 4);
+  };
+  if (text(head) == "caff") {
     // The description chunk comes first: its type, its 64-bit size, then the rate as a double.
-    if (text(8) != "desc" || !in.read(reinterpret_cast<char*>(head + 12), 16))
-      return std::nullopt;
-    return std::bit_cast<double>(BigEndian(head + 20, 8));
+    if (text(head + 8) == "desc" && in.read(reinterpret_cast<char*>(head + 12), 16))
+      facts.rate = std::bit_cast<double>(BigEndian(head + 20, 8));
+    return facts;
   }
-  const bool aiff = text(0) == "FORM" && (text(8) == "AIFF" || text(8) == "AIFC");
-  const bool wav = (text(0) == "RIFF" || text(0) == "RF64") && text(8) == "WAVE";
+  const bool aiff = text(head) == "FORM" && (text(head + 8) == "AIFF" || text(head + 8) == "AIFC");
+  const bool wav = (text(head) == "RIFF" || text(head) == "RF64") && text(head + 8) == "WAVE";
   if (!aiff && !wav)
-    return std::nullopt;
-  // The chunks in turn, each padded to an even length, until the one that holds the rate: AIFF's
-  // common chunk (big-endian, the rate 80-bit extended at 8) or WAV's format chunk (little-endian, the
-  // rate 32-bit unsigned at 4).
+    return facts;
+  // The chunks in turn, each padded to an even length. AIFF's common chunk (big-endian) holds the
+  // frame count at 2 and the rate, 80-bit extended, at 8. WAV's format chunk (little-endian) holds the
+  // rate, 32-bit unsigned, at 4 and the bytes of a frame at 12; the data chunk's size, or for RF64 the
+  // one at 8 in its ds64 chunk, gives the frames.
+  uint64_t frameBytes = 0;
+  uint64_t rf64DataSize = 0;
   for (;;) {
     unsigned char chunk[8];
     if (!in.read(reinterpret_cast<char*>(chunk), 8))
-      return std::nullopt;
-    const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
+      return facts;
     const uint64_t size = aiff ? BigEndian(chunk + 4, 4) : LittleEndian(chunk + 4, 4);
     unsigned char fields[18];
-    if (id == (aiff ? "COMM" : "fmt ")) {
-      if (size < (aiff ? 18u : 8u) || !in.read(reinterpret_cast<char*>(fields), aiff ? 18 : 8))
-        return std::nullopt;
-      return aiff ? FromExtended(fields + 8) : static_cast<long double>(LittleEndian(fields + 4, 4));
+    const auto readFields = [&](uint64_t count) {
+      return size >= count && in.read(reinterpret_cast<char*>(fields), std::streamsize(count)) &&
+             in.seekg(std::streamoff(size + (size & 1) - count), std::ios::cur);
+    };
+    if (aiff && text(chunk) == "COMM") {
+      if (readFields(18)) {
+        facts.frames = int64_t(BigEndian(fields + 2, 4));
+        facts.rate = FromExtended(fields + 8);
+      }
+      return facts;
     }
-    if (!in.seekg(std::streamoff(size + (size & 1)), std::ios::cur))
-      return std::nullopt;
+    if (wav && text(chunk) == "ds64") {
+      if (!readFields(16))
+        return facts;
+      rf64DataSize = LittleEndian(fields + 8, 8);
+    } else if (wav && text(chunk) == "fmt ") {
+      if (!readFields(14))
+        return facts;
+      facts.rate = static_cast<long double>(LittleEndian(fields + 4, 4));
+      frameBytes = LittleEndian(fields + 12, 2);
+    } else if (wav && text(chunk) == "data") {
+      // A size of all ones stands for one that RIFF cannot hold, or one not yet known.
+      const uint64_t dataSize = size == 0xffffffffu ? rf64DataSize : size;
+      if (frameBytes > 0 && dataSize > 0 && dataSize / frameBytes <= uint64_t(INT64_MAX))
+        facts.frames = int64_t(dataSize / frameBytes);
+      return facts;
+    } else if (!in.seekg(std::streamoff(size + (size & 1)), std::ios::cur)) {
+      return facts;
+    }
   }
 }
 
@@ -182,8 +214,9 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
             InputRateRangeText();
     return false;
   };
-  if (const std::optional<long double> rate = HeaderRate(path); rate && !IsInputRate(*rate))
-    return refuseRate(*rate);
+  const HeaderFacts header = ReadHeaderFacts(path);
+  if (header.rate && !IsInputRate(*header.rate))
+    return refuseRate(*header.rate);
   mInfo = SF_INFO{};
   mFile = sf_open(path.c_str(), SFM_READ, &mInfo);
   if (!mFile) {
@@ -207,6 +240,9 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     mFile = nullptr;
     return refuseRate(rate);
   }
+  // libsndfile counts only the frames present; the header's claim is kept for the report.
+  if (header.frames && *header.frames > mInfo.frames)
+    mInfo.frames = *header.frames;
   // Integer input reads as float within -1..1; no clipping of float input.
   sf_command(mFile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   sf_command(mFile, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
@@ -219,29 +255,53 @@ std::string AudioReader::FormatText() const {
 
 namespace {
 
-// libsndfile may return less than asked before the end of a stream: read on until the data ends.
+// libsndfile may return less than asked before the end of a stream: read on until the data ends. On
+// an error, got holds the frames read before it.
 template <typename T, typename ReadFunction>
-int64_t ReadFully(SNDFILE* file, int channels, T* interleaved, int64_t frames, ReadFunction read) {
-  int64_t total = 0;
-  while (total < frames) {
-    const sf_count_t got = read(file, interleaved + total * channels, frames - total);
+int64_t ReadFully(SNDFILE* file, int channels, T* interleaved, int64_t frames, int64_t& got,
+                  ReadFunction read) {
+  got = 0;
+  while (got < frames) {
+    const sf_count_t n = read(file, interleaved + got * channels, frames - got);
     if (sf_error(file) != SF_ERR_NO_ERROR)
       return -1;
-    if (got <= 0)
+    if (n <= 0)
       break;
-    total += got;
+    got += n;
   }
-  return total;
+  return got;
+}
+
+// libsndfile's text for the file's error without its "Error : " and its full stop.
+std::string ReasonText(SNDFILE* file) {
+  std::string reason = sf_strerror(file);
+  if (reason.rfind("Error : ", 0) == 0)
+    reason.erase(0, 8);
+  if (!reason.empty() && reason.back() == '.')
+    reason.pop_back();
+  return reason;
 }
 
 } // namespace
 
 int64_t AudioReader::Read(float* interleaved, int64_t frames) {
-  return ReadFully(mFile, mInfo.channels, interleaved, frames, sf_readf_float);
+  int64_t got = 0;
+  const int64_t result = ReadFully(mFile, mInfo.channels, interleaved, frames, got, sf_readf_float);
+  return Counted(result, got);
 }
 
 int64_t AudioReader::Read(double* interleaved, int64_t frames) {
-  return ReadFully(mFile, mInfo.channels, interleaved, frames, sf_readf_double);
+  int64_t got = 0;
+  const int64_t result = ReadFully(mFile, mInfo.channels, interleaved, frames, got, sf_readf_double);
+  return Counted(result, got);
+}
+
+int64_t AudioReader::Counted(int64_t result, int64_t got) {
+  if (result < 0)
+    mReadFailure =
+        "reading the input failed at frame " + std::to_string(mFramesRead + got) + ": " + ReasonText(mFile);
+  mFramesRead += got;
+  return result;
 }
 
 bool OutputFormatForPath(const std::string& path, bool precision64, int& sndfileFormat, SampleFormat& sample,

@@ -40,10 +40,16 @@ public:
   // (0 at the end, -1 on an error).
   int64_t Read(float* interleaved, int64_t frames);
   int64_t Read(double* interleaved, int64_t frames);
+  // After a read that failed: "reading the input failed at frame N: " and libsndfile's reason.
+  const std::string& ReadFailure() const { return mReadFailure; }
 
 private:
+  int64_t Counted(int64_t result, int64_t got);
+
   SNDFILE* mFile = nullptr;
   SF_INFO mInfo{};
+  int64_t mFramesRead = 0;
+  std::string mReadFailure;
 };
 
 enum class SampleFormat { kFloat32, kFloat64, kPCM24 };

@@ -418,7 +418,7 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
     if (!inputEnded) {
       got = job.source.Read(buffers.InterleavedIn(), blockSize);
       if (got < 0) {
-        error = "reading the input failed at frame " + std::to_string(start);
+        error = job.reader.ReadFailure();
         return kExitFailure;
       }
       framesIn += got;

@@ -1,4 +1,5 @@
-// velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind.
+// velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind; and
+// inputs it renders only in part, or not at all, for what their headers give.
 #include <bit>
 #include <cmath>
 #include <csignal>
@@ -52,6 +53,10 @@ protected:
     }
     ASSERT_LT(end, flac.size());
     std::ofstream(Path("empty.flac"), std::ios::binary | std::ios::trunc) << flac.substr(0, end);
+    // And one cut off in the middle of its audio frames.
+    ASSERT_TRUE(WriteAudio(Path("cut.flac"), NoiseAudio(1, 48000, 48000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string whole = ReadText(Path("cut.flac"));
+    std::ofstream(Path("cut.flac"), std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
   }
   std::string InDir(std::string text) const {
     for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
@@ -157,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"HeaderWithoutAudio", {"{dir}/empty.wav", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
         ErrorCase{
             "FlacHeaderWithoutAudio", {"{dir}/empty.flac", "-o", "{dir}/new.wav"}, 1, "no audio frames"},
+        ErrorCase{"FlacCutOff",
+                  {"{dir}/cut.flac", "-o", "{dir}/new.wav"},
+                  1,
+                  "reading the input failed at frame 20480: flac decoder lost sync"},
         ErrorCase{"NotANumberToFlac",
                   {"{dir}/nan.wav", "-o", "{dir}/new.flac", "-p", "Bypass=0"},
                   1,
@@ -310,6 +319,28 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"WavPastWhatAnIntHolds", "in.wav", 4000000000.0, "4000000000"},
         RateCase{"WavLowest", "in.wav", 1.0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file cut off in its audio data, whose header still claims the whole: the render takes what is
+// there and says how much that was.
+TEST_F(HostTest, AnInputShorterThanItsHeaderClaimsIsNoted) {
+  for (const int container : {SF_FORMAT_WAV, SF_FORMAT_RF64, SF_FORMAT_AIFF}) {
+    const std::string input = Path("in") + (container == SF_FORMAT_AIFF ? ".aiff" : ".wav");
+    ASSERT_TRUE(WriteAudio(input, NoiseAudio(1, 48000, 48000), container | SF_FORMAT_PCM_16));
+    const std::string whole = ReadText(input);
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - 94000);
+    const int64_t held = ReadAudio(input).Frames();
+    ASSERT_GT(held, 900);
+    ASSERT_LT(held, 1100);
+    const HostRun run = Host({"render", input, "-o", Path("out.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesStartingWith(run.out, "note: the header"),
+              std::vector<std::string>{"note: the header of the input claimed 48000 frames; " +
+                                       std::to_string(held) + " frames were read"})
+        << container << "\n"
+        << run.out;
+    fs::remove(input);
+  }
+}
 
 TEST_F(HostTest, TheRenderHelpGivesTheInputRates) {
   const HostRun run = Host({"render", "--help"});
