@@ -10,6 +10,9 @@
 #include <istream>
 #include <limits>
 #include <streambuf>
+#include <unordered_map>
+
+#include "ParameterValue.h"
 
 namespace host {
 
@@ -17,8 +20,8 @@ const char* const kAutomationFormatHelp =
     "Automation file: one event a line, FRAME PARAMETER VALUE, separated by blanks or by commas.\n"
     "  FRAME      a whole number of input frames from the start (0 is the first frame)\n"
     "  PARAMETER  a parameter's name (blanks allowed, case ignored) or its identifier\n"
-    "  VALUE      a value as for --param: a number, alone or followed by the parameter's unit, or one of\n"
-    "             its texts (see describe)\n"
+    "  VALUE      a value as for --param: a number, alone or followed by the parameter's unit (with or\n"
+    "             without a blank: 0 Output -3 dB), or one of its texts (see describe)\n"
     "  Blank lines and lines starting with # are skipped.\n"
     "Rule: the render runs in blocks of B = --block-size frames, starting at frames 0, B, 2B, ...\n"
     "  An event at frame F is applied just before the first block that starts at or after F, so it\n"
@@ -197,6 +200,7 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     return false;
   }
   std::string_view frameText, parameter, value;
+  bool numberTaken = false;
   const size_t comma = line.find(',');
   if (comma != std::string_view::npos) {
     const size_t last = line.rfind(',');
@@ -219,6 +223,17 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     frameText = line.substr(0, first);
     parameter = Trimmed(line.substr(first, last - first));
     value = Trimmed(line.substr(last));
+    // A value written with its unit apart ("-3 dB"): the number before a last word that is none is the
+    // value's, while a name remains before it.
+    const size_t gap = parameter.find_last_of(" \t\v\f\r");
+    if (NumberLength(value) == 0 && gap != std::string_view::npos) {
+      const std::string_view number = parameter.substr(gap + 1);
+      if (NumberLength(number) == number.size()) {
+        value = line.substr(size_t(number.data() - line.data()));
+        parameter = Trimmed(parameter.substr(0, gap));
+        numberTaken = true;
+      }
+    }
   }
   AutomationEvent event;
   if (!ParseFrame(frameText, event.frame)) {
@@ -233,10 +248,12 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
   auto found = mNameIndex.find(parameter);
   if (found == mNameIndex.end()) {
     found = mNameIndex.emplace(std::string(parameter), uint32_t(mNames.size())).first;
-    mNames.push_back({std::string(parameter), number, {}});
+    mNames.push_back({std::string(parameter), number, false, {}});
   }
   event.parameter = found->second;
   event.line = number;
+  event.numberTaken = numberTaken;
+  mNames[found->second].numberTaken |= numberTaken;
   event.value = mValues.size();
   mValues.append(value);
   mValues.push_back('\0');
@@ -249,7 +266,8 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
   LineReader reader(in);
   std::string_view line;
   bool tooLong = false;
-  // Line numbers past 2^32 - 1 stay at that number; only messages show them.
+  // Line numbers past 2^31 - 1 stay at that number; only messages show them.
+  constexpr uint32_t kLastLineNumber = (1u << 31) - 1;
   uint32_t number = 0;
   while (reader.Next(line, tooLong)) {
     if (Raised(stop)) {
@@ -259,7 +277,7 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
     // The byte order mark some editors begin a UTF-8 file with.
     if (number == 0 && line.substr(0, 3) == "\xEF\xBB\xBF")
       line.remove_prefix(3);
-    if (number < std::numeric_limits<uint32_t>::max())
+    if (number < kLastLineNumber)
       ++number;
     if (!ParseLine(line, number, error))
       return false;
@@ -305,12 +323,22 @@ bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag 
 bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events,
                              std::string& error, StopFlag stop) {
   events.clear();
-  for (ParameterName& name : mNames) {
-    if (!lookup.find(name.text, name.parameter, error)) {
-      error = LineText(name.firstLine) + error;
-      return false;
+  mLongerNames.clear();
+  // Each distinct name once. One that is not found fails here, unless some event took a number from
+  // its end: those are tried with the number put back, event by event below.
+  std::vector<std::string> unknown(mNames.size());
+  for (size_t i = 0; i < mNames.size(); ++i) {
+    ParameterName& name = mNames[i];
+    if (!lookup.find(name.text, name.parameter, unknown[i])) {
+      if (!name.numberTaken) {
+        error = LineText(name.firstLine) + unknown[i];
+        return false;
+      }
+    } else {
+      unknown[i].clear();
     }
   }
+  std::unordered_map<std::string, size_t> longerIndex; // name with the number, into mLongerNames
   events.reserve(mEvents.size());
   std::string text;
   for (const AutomationEvent& event : mEvents) {
@@ -318,14 +346,36 @@ bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<Resolved
       error = "interrupted";
       return false;
     }
-    const ParameterInfo& parameter = mNames[event.parameter].parameter;
+    const ParameterInfo* parameter = &mNames[event.parameter].parameter;
     text.assign(Value(event));
+    if (!unknown[event.parameter].empty()) {
+      // "Band 2 on" when "Band" is no parameter: the name "Band 2", the value "on".
+      const size_t blank = text.find_first_of(" \t\v\f\r");
+      if (!event.numberTaken || blank == std::string::npos) {
+        error = LineText(event.line) + unknown[event.parameter];
+        return false;
+      }
+      const std::string longer = mNames[event.parameter].text + " " + text.substr(0, blank);
+      auto found = longerIndex.find(longer);
+      if (found == longerIndex.end()) {
+        ParameterInfo info;
+        std::string ignored;
+        if (!lookup.find(longer, info, ignored)) {
+          error = LineText(event.line) + unknown[event.parameter];
+          return false;
+        }
+        mLongerNames.push_back(std::move(info));
+        found = longerIndex.emplace(longer, mLongerNames.size() - 1).first;
+      }
+      parameter = &mLongerNames[found->second];
+      text = std::string(Trimmed(std::string_view(text).substr(blank)));
+    }
     double normalized = 0.0;
-    if (!lookup.read(parameter, text, normalized, error)) {
+    if (!lookup.read(*parameter, text, normalized, error)) {
       error = LineText(event.line) + error;
       return false;
     }
-    events.push_back({event.frame, parameter.id.c_str(), normalized});
+    events.push_back({event.frame, parameter->id.c_str(), normalized});
   }
   return true;
 }

@@ -25,8 +25,12 @@ using StopFlag = const volatile std::sig_atomic_t*;
 // value's text are kept once in the file they came from, so that an event is a few words.
 struct AutomationEvent {
   int64_t frame = 0;
-  uint64_t value = 0;     // where the value's text starts in the file's value texts
-  uint32_t line = 0;      // where it stood in the file, for messages
+  uint64_t value = 0; // where the value's text starts in the file's value texts
+  // Where it stood in the file, for messages.
+  uint32_t line : 31 = 0;
+  // A line of blanks whose value begins with a number taken from before its last word ("-3 dB"): should
+  // the name not be found, that number may end the name instead ("Band 2" "on").
+  uint32_t numberTaken : 1 = 0;
   uint32_t parameter = 0; // which of the file's distinct parameter names
 };
 
@@ -72,7 +76,8 @@ private:
   struct ParameterName {
     std::string text;
     uint32_t firstLine = 0;
-    ParameterInfo parameter; // once resolved
+    bool numberTaken = false; // by one of its events
+    ParameterInfo parameter;  // once resolved
   };
   // Looks names up by their text without making a string of each line's.
   struct NameHash {
@@ -86,6 +91,9 @@ private:
   std::vector<ParameterName> mNames;
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> mNameIndex;
   std::string mValues; // every value's text, each ended by a NUL
+  // Names that end in the number an event's value began with, as Resolve found them; a deque, since
+  // the resolved events point at the identifiers.
+  std::deque<ParameterInfo> mLongerNames;
 };
 
 // Walks sorted events alongside the blocks: before the block that starts at blockStart, every

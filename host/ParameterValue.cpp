@@ -27,36 +27,6 @@ bool HasLetters(const std::string& text) {
                      [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// The length of the decimal number at the front of text: an optional sign, digits with an optional
-// fraction (or a fraction alone), an optional exponent. 0 when there is none. Unlike strtod, it
-// takes no hexadecimal, infinity or not-a-number.
-size_t NumberLength(const std::string& text) {
-  size_t at = 0;
-  auto digits = [&] {
-    const size_t from = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-      ++at;
-    return at - from;
-  };
-  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-    ++at;
-  size_t mantissa = digits();
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    mantissa += digits();
-  }
-  if (mantissa == 0)
-    return 0;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    const size_t mark = at++;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-      ++at;
-    if (digits() == 0)
-      at = mark; // "1e" is the number 1 followed by "e"
-  }
-  return at;
-}
-
 // A display text read as a number and what follows it.
 struct ShownNumber {
   double value = 0.0;
@@ -97,6 +67,33 @@ std::string StepList(const ValueForms& forms) {
 }
 
 } // namespace
+
+size_t NumberLength(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+      ++at;
+    return at - from;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    ++at;
+  size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0)
+    return 0;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    const size_t mark = at++;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+      ++at;
+    if (digits() == 0)
+      at = mark; // "1e" is the number 1 followed by "e"
+  }
+  return at;
+}
 
 ValueForms ProbeValueForms(const std::function<std::string(double)>& display,
                            const std::function<std::optional<double>(const std::string&)>& readBack) {

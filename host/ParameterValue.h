@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -38,6 +39,11 @@ constexpr size_t kMaxDisplaySteps = 64;
 // text of its own, if it reads one.
 ValueForms ProbeValueForms(const std::function<std::string(double)>& display,
                            const std::function<std::optional<double>(const std::string&)>& readBack);
+
+// The length of the decimal number at the front of text: an optional sign, digits with an optional
+// fraction (or a fraction alone), an optional exponent. 0 when there is none. Unlike strtod, it takes
+// no hexadecimal, infinity or not-a-number.
+size_t NumberLength(std::string_view text);
 
 // A value as it was read: a step, with its normalised value, or a number for the parameter to convert.
 struct ParameterValue {

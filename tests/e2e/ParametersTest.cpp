@@ -25,17 +25,38 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
 
 class ParameterValue : public HostTest, public ::testing::WithParamInterface<ValueCase> {};
 
+// Each value goes through -p and through an automation event at frame 0, in both of the file's
+// forms: the same value is taken (the saved states agree) or refused with the same message.
 TEST_P(ParameterValue, IsTakenAsWrittenOrRefusedWithTheFormsItTakes) {
   const ValueCase& c = GetParam();
-  const HostRun run = Host({"render", "-o", Path("out.wav"), "--signal-seconds", "0.01", "-p", c.assignment});
+  const HostRun run = Host({"render", "-o", Path("out.wav"), "--signal-seconds", "0.01", "-p", c.assignment,
+                            "--state-out", Path("param.state")});
   if (!c.taken) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(Files().empty());
-    return;
+  } else {
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesStartingWith(run.out, "parameter:"), std::vector<std::string>{c.taken});
   }
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(LinesStartingWith(run.out, "parameter:"), std::vector<std::string>{c.taken});
+
+  const std::string assignment = c.assignment;
+  const std::string name = assignment.substr(0, assignment.find('='));
+  const std::string value = assignment.substr(assignment.find('=') + 1);
+  for (const std::string& line : {"0 " + name + " " + value, "0, " + name + ", " + value}) {
+    std::ofstream(Path("events.txt")) << line << "\n";
+    const HostRun automated = Host({"render", "-o", Path("automated.wav"), "--signal-seconds", "0.01", "-a",
+                                    Path("events.txt"), "--state-out", Path("automated.state")});
+    if (!c.taken) {
+      EXPECT_EQ(automated.exitCode, 1) << line;
+      EXPECT_NE(automated.err.find("events.txt line 1: "), std::string::npos) << line << "\n"
+                                                                              << automated.err;
+      EXPECT_NE(automated.err.find(c.message), std::string::npos) << line << "\n" << automated.err;
+      continue;
+    }
+    ASSERT_EQ(automated.exitCode, 0) << line << "\n" << automated.err;
+    EXPECT_EQ(ReadText(Path("automated.state")), ReadText(Path("param.state"))) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,11 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NumberWithUnit", "Output=-3dB", "parameter: \"Output\" (5) = -3.00dB"},
         ValueCase{"NumberWithUnitInOtherCase", "Output= -3 DB", "parameter: \"Output\" (5) = -3.00dB"},
         ValueCase{"NumberAlone", "Output=-3", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"NumberAndUnitApart", "Output=-3 dB", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"ByIdentifierWithUnitApart", "5=-3 dB", "parameter: \"Output\" (5) = -3.00dB"},
+        ValueCase{"NameInOtherCaseWithUnitApart", "low boost=6 dB", "parameter: \"Low Boost\" (2) = 6.00dB"},
         ValueCase{"NumberWithText", "Output=3abc", nullptr,
                   "'3abc' is not a number for \"Output\" (5), which takes a number from -15.00 to 15.00, "
                   "alone or followed by dB"},
         ValueCase{"StepWithAUnitItDoesNotShow", "High Boost=4dB", nullptr,
                   "'4dB' is not a value of \"High Boost\" (6), which takes one of 0, 1, 2, 3, 4, 5, 6, 7, 8"},
+        ValueCase{"StepWithAUnitApart", "High Boost=4 dB", nullptr,
+                  "'4 dB' is not a value of \"High Boost\" (6)"},
+        ValueCase{"NumberWithTextApart", "Output=3 abc", nullptr,
+                  "'3 abc' is not a number for \"Output\" (5)"},
         ValueCase{"Step", "High Boost=4", "parameter: \"High Boost\" (6) = 4"},
         ValueCase{
             "FrequencyTheDisplayDoesNotShow", "Mid Boost Frequency=1.4kHz", nullptr,

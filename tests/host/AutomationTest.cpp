@@ -47,6 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Blanks", "0 Output -3\n512\t2\t7.5\n", {{0, "Output", "-3"}, {512, "2", "7.5"}}},
         ParseCase{"NameWithBlanks", "100 Mid Boost Frequency 3", {{100, "Mid Boost Frequency", "3"}}},
         ParseCase{"Commas", " 48000 , Low Boost , 15 \r\n", {{48000, "Low Boost", "15"}}},
+        // A number and its unit apart are one value, after a name or an identifier.
+        ParseCase{"UnitApart",
+                  "0 Output -3 dB\n1 Low Boost 6\tdB\n2 5 -3 dB\n3 Output 2.5e1 x y\n",
+                  {{0, "Output", "-3 dB"},
+                   {1, "Low Boost", "6\tdB"},
+                   {2, "5", "-3 dB"},
+                   {3, "Output 2.5e1 x", "y"}}},
         ParseCase{"CommentsAndBlankLines", "# header\n\n  # indented\n7 Bypass 0\n", {{7, "Bypass", "0"}}},
         ParseCase{"Empty", "", {}},
         // As some editors begin a UTF-8 file.
@@ -206,6 +213,37 @@ TEST(AutomationResolve, NamesTheLineOfAnUnknownNameOrAValueRefused) {
   ASSERT_TRUE(Parse(file, "5 Output 1\n0 Output loud\n", error)) << error;
   EXPECT_FALSE(file.Resolve(counting.Lookup(), events, error));
   EXPECT_EQ(error, "line 2: 'loud' is not a number");
+}
+
+// A name that ends in a number, with a value that is a word: "Band 2 on" reads first as "Band" and
+// "2 on"; as there is no "Band", the number goes back to the name.
+TEST(AutomationResolve, GivesANumberBackToTheNameWhenTheNameWithoutItIsUnknown) {
+  const host::ParameterLookup lookup = {
+      [](const std::string& name, host::ParameterInfo& parameter, std::string& error) {
+        error = "unknown parameter '" + name + "'";
+        parameter.id = name == "Band 2" ? "7" : "";
+        return name == "Band 2";
+      },
+      [](const host::ParameterInfo&, const std::string& text, double& normalized, std::string& error) {
+        error = "'" + text + "' is not on or off";
+        normalized = 1.0;
+        return text == "on";
+      }};
+  AutomationFile file;
+  std::string error;
+  std::vector<host::ResolvedEvent> events;
+  ASSERT_TRUE(Parse(file, "0 Band 2 on\n5 Band 2 on\n", error)) << error;
+  ASSERT_TRUE(file.Resolve(lookup, events, error)) << error;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_STREQ(events[1].id, "7");
+
+  ASSERT_TRUE(Parse(file, "0 Band 2 on\n5 Band 3 on\n", error)) << error;
+  EXPECT_FALSE(file.Resolve(lookup, events, error));
+  EXPECT_EQ(error, "line 2: unknown parameter 'Band'");
+  // Only a number taken from before the last word goes back: the commas say where the name ends.
+  ASSERT_TRUE(Parse(file, "0, Band, 2 on\n", error)) << error;
+  EXPECT_FALSE(file.Resolve(lookup, events, error));
+  EXPECT_EQ(error, "line 1: unknown parameter 'Band'");
 }
 
 TEST(AutomationResolve, StopsWhenTheFlagIsRaised) {
