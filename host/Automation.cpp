@@ -16,6 +16,8 @@
 
 namespace host {
 
+static_assert(kMaxAutomationEvents == 4194304, "the help gives the limit");
+
 const char* const kAutomationFormatHelp =
     "Automation file: one event a line, FRAME PARAMETER VALUE, separated by blanks or by commas.\n"
     "  FRAME      a whole number of input frames from the start (0 is the first frame)\n"
@@ -28,7 +30,9 @@ const char* const kAutomationFormatHelp =
     "  takes effect at most B-1 frames late and never early. Events due before the same block apply\n"
     "  in the order of their frames, events at the same frame in file order, all of them after\n"
     "  --state-in and --param. An event that no block reaches (F after the start of the last block)\n"
-    "  is ignored, and a note says how many were.\n";
+    "  is ignored, and a note says how many were. Where the length of the render is known before it\n"
+    "  starts (the embedded signal, an input whose header gives its frames, no --compensate-latency),\n"
+    "  such events are only counted; of the others, a file may hold at most 4194304.\n";
 
 namespace {
 
@@ -245,6 +249,15 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     error = LineText(number) + "expected FRAME PARAMETER VALUE";
     return false;
   }
+  if (event.frame > mBounds.lastFrame) {
+    ++mPastTheEnd;
+    return true;
+  }
+  if (mEvents.size() >= mBounds.maxEvents) {
+    error = LineText(number) + "more than " + std::to_string(mBounds.maxEvents) +
+            " events fall within the render, the most velmo-host keeps";
+    return false;
+  }
   auto found = mNameIndex.find(parameter);
   if (found == mNameIndex.end()) {
     found = mNameIndex.emplace(std::string(parameter), uint32_t(mNames.size())).first;
@@ -261,8 +274,10 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
   return true;
 }
 
-bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) {
+bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop,
+                           const AutomationBounds& bounds) {
   *this = AutomationFile{};
+  mBounds = bounds;
   LineReader reader(in);
   std::string_view line;
   bool tooLong = false;
@@ -297,7 +312,8 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop) 
   return true;
 }
 
-bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag stop) {
+bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag stop,
+                          const AutomationBounds& bounds) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read automation file '" + path + "': " + std::strerror(errno);
@@ -305,7 +321,7 @@ bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag 
   }
   DescriptorBuffer buffer(fd, stop);
   std::istream in(&buffer);
-  const bool parsed = Parse(in, error, stop);
+  const bool parsed = Parse(in, error, stop, bounds);
   close(fd);
   if (Raised(stop)) {
     error = "interrupted";

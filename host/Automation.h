@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,16 +54,30 @@ struct ParameterLookup {
 // The lookup through an instance: its parameters listed once, its own conversion for numbers.
 ParameterLookup InstanceLookup(const Instance& instance);
 
+// What a file may hold for one render: events after lastFrame, which no block reaches, are counted and
+// not kept; more than maxEvents others fail the parse, so that an endless stream cannot take all memory.
+struct AutomationBounds {
+  int64_t lastFrame = std::numeric_limits<int64_t>::max();
+  size_t maxEvents = std::numeric_limits<size_t>::max();
+};
+
+// The most events a render keeps: some 200 MB with what it makes of them.
+constexpr size_t kMaxAutomationEvents = size_t(1) << 22;
+
 class AutomationFile {
 public:
-  // Parses the file's text. Returns false with a message naming the line for a malformed line, or with
-  // "interrupted" as soon as stop is raised. Events come back sorted by frame; events at the same
-  // frame keep their order in the file.
-  bool Parse(std::istream& in, std::string& error, StopFlag stop = nullptr);
+  // Parses the file's text. Returns false with a message naming the line for a malformed line or for
+  // one event too many, or with "interrupted" as soon as stop is raised. Events come back sorted by
+  // frame; events at the same frame keep their order in the file.
+  bool Parse(std::istream& in, std::string& error, StopFlag stop = nullptr,
+             const AutomationBounds& bounds = {});
   // The same from a file; the message names the file.
-  bool Read(const std::string& path, std::string& error, StopFlag stop = nullptr);
+  bool Read(const std::string& path, std::string& error, StopFlag stop = nullptr,
+            const AutomationBounds& bounds = {});
 
   const std::deque<AutomationEvent>& Events() const { return mEvents; }
+  // The well-formed events after the bounds' last frame, which are not kept.
+  uint64_t EventsPastTheEnd() const { return mPastTheEnd; }
   const std::string& Name(const AutomationEvent& event) const { return mNames[event.parameter].text; }
   const char* Value(const AutomationEvent& event) const { return mValues.data() + event.value; }
 
@@ -87,7 +102,9 @@ private:
 
   bool ParseLine(std::string_view line, uint32_t number, std::string& error);
 
+  AutomationBounds mBounds;
   std::deque<AutomationEvent> mEvents;
+  uint64_t mPastTheEnd = 0;
   std::vector<ParameterName> mNames;
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> mNameIndex;
   std::string mValues; // every value's text, each ended by a NUL

@@ -233,8 +233,15 @@ int OpenInputs(RenderJob& job, std::string& error) {
     error = "state file: " + error;
     return kExitFailure;
   }
+  // No block starts past the last multiple of the block size before the end of the input, which a
+  // known frame count bounds (libsndfile reads no further); with compensation the end is known only
+  // after the first block.
+  AutomationBounds bounds;
+  bounds.maxEvents = kMaxAutomationEvents;
+  if (job.expectedFrames > 0 && !options.compensateLatency)
+    bounds.lastFrame = (job.expectedFrames - 1) / options.blockSize * options.blockSize;
   if (!options.automationPath.empty() &&
-      !job.automation.Read(options.automationPath, error, StopSignalFlag()))
+      !job.automation.Read(options.automationPath, error, StopSignalFlag(), bounds))
     return kExitFailure;
   return 0;
 }
@@ -454,8 +461,8 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   progress.Finish();
   report.framesIn = framesIn;
 
-  if (automation.Remaining() > 0) {
-    report.notes.push_back(std::to_string(automation.Remaining()) +
+  if (const uint64_t ignored = automation.Remaining() + job.automation.EventsPastTheEnd(); ignored > 0) {
+    report.notes.push_back(std::to_string(ignored) +
                            " automation event(s) after the start of the last block were ignored");
   }
   if (report.compensation >= 0 && controller.Latency() != report.compensation) {

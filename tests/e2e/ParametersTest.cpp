@@ -104,8 +104,8 @@ TEST_F(HostTest, AutomationValuesFollowTheSameRule) {
   EXPECT_EQ(taken.exitCode, 0) << taken.err;
 
   std::ofstream(Path("refused.txt")) << "0 Output -6\n\n100 High Boost 4dB\n";
-  const HostRun refused =
-      Host({"render", "-o", Path("refused.wav"), "--signal-seconds", "0.01", "-a", Path("refused.txt")});
+  const HostRun refused = Host({"render", "-o", Path("refused.wav"), "--signal-seconds", "0.01", "-b", "64",
+                                "-a", Path("refused.txt")});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("refused.txt line 3: '4dB' is not a value of \"High Boost\" (6), which takes "
                              "one of 0, 1, 2, 3, 4, 5, 6, 7, 8"),
@@ -183,6 +183,65 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   EXPECT_EQ(run.exitCode, 130) << run.err;
   EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+}
+
+// Writes lines to a pipe that velmo-host reads until it closes its end or count lines are written;
+// gives the lines written, or -1 if the host never opened the pipe.
+int64_t FeedPipe(const std::string& fifo, const std::string& line, int64_t count) {
+  const int fd = OpenPipeForWriting(fifo);
+  if (fd < 0)
+    return -1;
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::string lines;
+  for (int i = 0; i < 4096; ++i)
+    lines += line;
+  int64_t written = 0; // bytes
+  const int64_t total = count * int64_t(line.size());
+  for (int waits = 0; written < total && waits < 20000;) {
+    const ssize_t n =
+        write(fd, lines.data(), size_t(std::min<int64_t>(int64_t(lines.size()), total - written)));
+    if (n > 0) {
+      written += n;
+    } else if (n < 0 && errno == EAGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++waits;
+    } else {
+      break; // the host closed its end
+    }
+  }
+  close(fd);
+  std::signal(SIGPIPE, previous);
+  return written / int64_t(line.size());
+}
+
+// An endless stream of events within the render, as -a <(yes "0 Output -3") gives, stops at the
+// limit; events past the end of the render are only counted, however many there are.
+TEST_F(HostTest, AutomationIsKeptOnlyWithinTheRenderAndUpToALimit) {
+  const std::string fifo = Path("automation.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo});
+    ASSERT_GT(process.Pid(), 0);
+    const int64_t lines = FeedPipe(fifo, "0 Output -3\n", 8 << 20);
+    const HostRun run = process.Wait();
+    EXPECT_LT(lines, 8 << 20) << "velmo-host read every line";
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("automation.fifo line 4194305: more than 4194304 events fall within the render, "
+                           "the most velmo-host keeps"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+  }
+  // Half a second of the embedded signal; the last block starts at frame 23552.
+  Process process(
+      dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.5", "-a", fifo});
+  ASSERT_GT(process.Pid(), 0);
+  ASSERT_EQ(FeedPipe(fifo, "23553 Output -3\n", 5 << 20), 5 << 20);
+  const HostRun run = process.Wait();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "note: "),
+            std::vector<std::string>{
+                "note: 5242880 automation event(s) after the start of the last block were ignored"});
 }
 
 // A pipe that has gone quiet: the host is waiting in a read when the signal comes.

@@ -87,6 +87,23 @@ TEST(AutomationParse, SortsAFileFarOutOfOrderByFrameAndKeepsTheFileOrderAtEachFr
   }
 }
 
+TEST(AutomationParse, CountsEventsPastTheLastFrameWithoutKeepingThemAndKeepsNoMoreThanItMay) {
+  host::AutomationBounds bounds;
+  bounds.lastFrame = 1000;
+  bounds.maxEvents = 3;
+  AutomationFile file;
+  std::string error;
+  std::istringstream in("1001 Output 1\n0 Output 2\n1000 Output 3\n5000 Unknown 9\n7 Output 4\n");
+  ASSERT_TRUE(file.Parse(in, error, nullptr, bounds)) << error;
+  EXPECT_EQ(file.Events().size(), 3u);
+  EXPECT_EQ(file.Events().back().frame, 1000);
+  EXPECT_EQ(file.EventsPastTheEnd(), 2u);
+
+  std::istringstream more("1001 Output 1\n0 Output 2\n1000 Output 3\n7 Output 4\n8 Output 5\n");
+  EXPECT_FALSE(file.Parse(more, error, nullptr, bounds));
+  EXPECT_EQ(error, "line 5: more than 3 events fall within the render, the most velmo-host keeps");
+}
+
 // A line the reader cannot hold, as a file with no line feed (a device of zeros, say) gives.
 const std::string kLongLine = "0 Output 1\n0 Output " + std::string(2 << 20, '1');
 
