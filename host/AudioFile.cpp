@@ -241,8 +241,7 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
     return refuseRate(rate);
   }
   // libsndfile counts only the frames present; the header's claim is kept for the report.
-  if (header.frames && *header.frames > mInfo.frames)
-    mInfo.frames = *header.frames;
+  mHeaderFrames = header.frames.value_or(-1);
   // Integer input reads as float within -1..1; no clipping of float input.
   sf_command(mFile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   sf_command(mFile, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);

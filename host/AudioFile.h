@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ public:
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
   // The frame count that the header claims; the data may end sooner.
-  int64_t ClaimedFrames() const { return mInfo.frames; }
+  int64_t ClaimedFrames() const { return std::max<int64_t>(mInfo.frames, mHeaderFrames); }
   // False when the header gives no count (a FLAC stream whose total is 0, say).
   bool ClaimKnown() const { return mInfo.frames >= 0 && mInfo.frames < SF_COUNT_MAX; }
+  // While the claim is known, the most frames a read gives: the claim cut to the data in the file.
+  int64_t MostFrames() const { return mInfo.frames; }
   // "WAV, 24-bit integer" and the like.
   std::string FormatText() const;
 
@@ -48,6 +51,7 @@ private:
 
   SNDFILE* mFile = nullptr;
   SF_INFO mInfo{};
+  int64_t mHeaderFrames = -1; // as the header claims them, where libsndfile cut the claim short
   int64_t mFramesRead = 0;
   std::string mReadFailure;
 };

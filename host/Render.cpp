@@ -103,7 +103,7 @@ struct RenderJob {
   AudioReader reader;
   std::optional<TestSignal> signal;
   Source source;
-  int64_t expectedFrames = -1; // the frames the input should hold, -1 when its header does not say
+  int64_t expectedFrames = -1; // the most frames the input gives, -1 when its header does not say
   std::vector<char> stateIn;
   AutomationFile automation; // holds the parameter identifiers that the resolved events point at
 
@@ -217,9 +217,9 @@ int OpenInputs(RenderJob& job, std::string& error) {
     report.channelsIn = job.reader.Channels();
     report.sampleRate = job.reader.SampleRate();
     report.inputText = options.inputPath + " (" + job.reader.FormatText() + ")";
-    // Only a guess at the output's size: the render reads until the data ends.
+    // The most the render reads: the data may end sooner.
     if (job.reader.ClaimKnown())
-      job.expectedFrames = job.reader.ClaimedFrames();
+      job.expectedFrames = job.reader.MostFrames();
   } else {
     job.signal.emplace(options.signal);
     job.source.signal = &*job.signal;

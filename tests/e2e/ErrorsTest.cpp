@@ -340,6 +340,18 @@ TEST_F(HostTest, AnInputShorterThanItsHeaderClaimsIsNoted) {
         << run.out;
     fs::remove(input);
   }
+  // A claim past what AIFF holds does not decide the output: the render holds only what is there.
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), NoiseAudio(1, 48000, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  std::string bytes = ReadText(Path("in.wav"));
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xf0\xff\xff\xff");
+  std::ofstream(Path("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
+  const HostRun run = Host({"render", Path("in.wav"), "-o", Path("out.aiff")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "note: the header"),
+            std::vector<std::string>{
+                "note: the header of the input claimed 2147483640 frames; 1000 frames were read"});
 }
 
 TEST_F(HostTest, TheRenderHelpGivesTheInputRates) {
