@@ -9,6 +9,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <streambuf>
 #include <unordered_map>
 
@@ -74,6 +75,9 @@ private:
 bool IsBlank(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
+
+// What IsBlank takes within a line.
+constexpr const char* kBlanks = " \t\v\f\r";
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front()))
@@ -229,7 +233,7 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     value = Trimmed(line.substr(last));
     // A value written with its unit apart ("-3 dB"): the number before a last word that is none is the
     // value's, while a name remains before it.
-    const size_t gap = parameter.find_last_of(" \t\v\f\r");
+    const size_t gap = parameter.find_last_of(kBlanks);
     if (NumberLength(value) == 0 && gap != std::string_view::npos) {
       const std::string_view number = parameter.substr(gap + 1);
       if (NumberLength(number) == number.size()) {
@@ -342,17 +346,16 @@ bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<Resolved
   mLongerNames.clear();
   // Each distinct name once. One that is not found fails here, unless some event took a number from
   // its end: those are tried with the number put back, event by event below.
-  std::vector<std::string> unknown(mNames.size());
+  std::vector<std::optional<std::string>> unknown(mNames.size()); // the lookup's message
   for (size_t i = 0; i < mNames.size(); ++i) {
     ParameterName& name = mNames[i];
-    if (!lookup.find(name.text, name.parameter, unknown[i])) {
-      if (!name.numberTaken) {
-        error = LineText(name.firstLine) + unknown[i];
-        return false;
-      }
-    } else {
-      unknown[i].clear();
+    if (lookup.find(name.text, name.parameter, error))
+      continue;
+    if (!name.numberTaken) {
+      error = LineText(name.firstLine) + error;
+      return false;
     }
+    unknown[i] = error;
   }
   std::unordered_map<std::string, size_t> longerIndex; // name with the number, into mLongerNames
   events.reserve(mEvents.size());
@@ -364,11 +367,11 @@ bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<Resolved
     }
     const ParameterInfo* parameter = &mNames[event.parameter].parameter;
     text.assign(Value(event));
-    if (!unknown[event.parameter].empty()) {
+    if (const std::optional<std::string>& notFound = unknown[event.parameter]) {
       // "Band 2 on" when "Band" is no parameter: the name "Band 2", the value "on".
-      const size_t blank = text.find_first_of(" \t\v\f\r");
+      const size_t blank = text.find_first_of(kBlanks);
       if (!event.numberTaken || blank == std::string::npos) {
-        error = LineText(event.line) + unknown[event.parameter];
+        error = LineText(event.line) + *notFound;
         return false;
       }
       const std::string longer = mNames[event.parameter].text + " " + text.substr(0, blank);
@@ -377,7 +380,7 @@ bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<Resolved
         ParameterInfo info;
         std::string ignored;
         if (!lookup.find(longer, info, ignored)) {
-          error = LineText(event.line) + unknown[event.parameter];
+          error = LineText(event.line) + *notFound;
           return false;
         }
         mLongerNames.push_back(std::move(info));
