@@ -61,7 +61,7 @@ struct AutomationBounds {
   size_t maxEvents = std::numeric_limits<size_t>::max();
 };
 
-// The most events a render keeps: some 200 MB with what it makes of them.
+// The most events a render keeps: some 240 MB with what it makes of them (bench/AutomationBench).
 constexpr size_t kMaxAutomationEvents = size_t(1) << 22;
 
 class AutomationFile {
