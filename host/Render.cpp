@@ -406,6 +406,11 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   const int64_t expected = std::max<int64_t>(job.expectedFrames, 0);
   ProgressBar progress(job.options.progress && expected > 10 * int64_t(report.sampleRate), expected);
 
+  // The events at frame 0 are values given before the render, like --param: in effect, together
+  // with the rest, from the first frame.
+  if (!ApplyDueAutomation(job, automation, 0, error) || !job.instance.StartPlayback(error))
+    return kExitFailure;
+
   int64_t framesIn = 0;
   int64_t compensation = 0; // known after the first block
   int64_t skip = 0;
