@@ -245,7 +245,7 @@ int PrepareOutputs(RenderJob& job, std::string& error) {
   if (!PlanOutputFormat(job.outputPath, job.options.precision64, job.report.channelsIn, job.expectedFrames,
                         job.format, error))
     return kExitUsage;
-  job.output.emplace(job.outputPath);
+  job.output.emplace(job.outputPath, PendingFile::Writing::kRewrittenAtTheEnd);
   if (!job.output->Open(error))
     return kExitFailure;
   if (!job.options.stateOut.empty()) {
@@ -495,7 +495,10 @@ int FinishOutputs(RenderJob& job, std::string& error) {
     error = StopSignalMessage(signal);
     return 128 + signal;
   }
-  if (!job.output->Commit(error) || (job.stateOut && !job.stateOut->Commit(error)))
+  std::vector<PendingFile*> outputs = {&*job.output};
+  if (job.stateOut)
+    outputs.push_back(&*job.stateOut);
+  if (!CommitTogether(outputs, error))
     return kExitFailure;
 
   job.instance.Release();
