@@ -531,20 +531,26 @@ bool AudioWriter::Fail(int64_t written, int64_t frames, std::string& error) {
   return false;
 }
 
-// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason.
+// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason. What
+// lies beyond full scale is clipped to it (-1 and 8388607 / 8388608 for 24 bits) and counted.
 template <typename T>
 bool AudioWriter::CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error) {
   if (mFormat.sample != SampleFormat::kPCM24)
     return true;
+  const int64_t firstFrame = int64_t(mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample));
   const T* const end = interleaved + frames * mChannels;
   const T* const nan = std::find_if(interleaved, end, [](T sample) { return std::isnan(sample); });
-  if (nan == end)
-    return true;
-  const uint64_t frame =
-      mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample) + uint64_t((nan - interleaved) / mChannels);
-  error = "the output's sample at frame " + std::to_string(frame) +
-          " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
-  return false;
+  if (nan != end) {
+    error = "the output's sample at frame " + std::to_string(firstFrame + (nan - interleaved) / mChannels) +
+            " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
+    return false;
+  }
+  constexpr T kHighest = T(8388607.0 / 8388608.0);
+  for (const T* sample = interleaved; sample != end; ++sample) {
+    if ((*sample > kHighest || *sample < T(-1)) && mClippedSamples++ == 0)
+      mFirstClippedFrame = firstFrame + (sample - interleaved) / mChannels;
+  }
+  return true;
 }
 
 bool AudioWriter::CountData(int64_t frames, std::string& error) {

@@ -142,6 +142,10 @@ public:
   bool Close(std::string& error);
   // After Close: whether a .wav came out as RF64 because its data passed what RIFF holds.
   bool WavWrittenAsRf64() const { return mWavWrittenAsRf64; }
+  // The samples an integer format held at full scale because they lay beyond it (infinities
+  // included), and the frame of the first; -1 when none was.
+  int64_t ClippedSamples() const { return mClippedSamples; }
+  int64_t FirstClippedFrame() const { return mFirstClippedFrame; }
 
   // libsndfile's way into the file, through the descriptor.
   struct Io {
@@ -162,6 +166,8 @@ private:
   int mChannels = 0;
   uint64_t mDataBytes = 0;
   bool mWavWrittenAsRf64 = false;
+  int64_t mClippedSamples = 0;
+  int64_t mFirstClippedFrame = -1;
 };
 
 // A whole file's bytes, and writing bytes under a temporary name.

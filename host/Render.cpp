@@ -516,10 +516,18 @@ int FinishOutputs(RenderJob& job, std::string& error) {
       report.notes.push_back("the header of the input claimed " + std::to_string(job.reader.ClaimedFrames()) +
                              " frames; " + std::to_string(report.framesIn) + " frames were read");
   }
+  const bool integer = job.format.sample == SampleFormat::kPCM24;
+  if (job.writer.ClippedSamples() > 0)
+    report.warnings.push_back(std::to_string(job.writer.ClippedSamples()) +
+                              " sample(s) clipped at full scale in the " + report.outputFormat +
+                              " output, the first at frame " +
+                              std::to_string(job.writer.FirstClippedFrame()));
+  // An integer output cannot hold a NaN (the render refuses one), so what it holds are infinities.
   if (report.output.nonFinite > 0)
-    report.warnings.push_back("the output holds " + std::to_string(report.output.nonFinite) +
-                              " non-finite sample(s), the first at frame " +
-                              std::to_string(report.output.firstNonFiniteFrame));
+    report.warnings.push_back(
+        "the output holds " + std::to_string(report.output.nonFinite) +
+        " non-finite sample(s), the first at frame " + std::to_string(report.output.firstNonFiniteFrame) +
+        (integer ? "; the " + report.outputFormat + " output holds them clipped to full scale" : ""));
   if (job.module.CanUnloadNow() != AAX_SUCCESS)
     report.notes.push_back("the module still holds objects after the instance was released");
   return 0;

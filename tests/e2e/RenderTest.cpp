@@ -538,6 +538,46 @@ TEST_F(HostTest, NonFiniteLevelsAreSaidPlainly) {
             std::string::npos);
 }
 
+// The 24-bit output holds nothing past full scale: what the float output holds beyond it is
+// counted as clipped, and an infinity, which the integer output holds at full scale, is said so.
+TEST_F(HostTest, AnIntegerOutputCountsTheSamplesClipped) {
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), NoiseAudio(2, 48000, 20000), kFloatWAV));
+  const HostRun wav = Host({"render", Path("in.wav"), "-o", Path("loud.wav"), "-p", "Output=15"});
+  const HostRun flac = Host({"render", Path("in.wav"), "-o", Path("loud.flac"), "-p", "Output=15"});
+  ASSERT_EQ(wav.exitCode, 0) << wav.err;
+  ASSERT_EQ(flac.exitCode, 0) << flac.err;
+  EXPECT_TRUE(LinesStartingWith(wav.out, "warning:").empty()) << "a float output holds every value";
+  const Audio loud = ReadAudio(Path("loud.wav"));
+  int64_t clipped = 0;
+  int64_t first = -1;
+  for (size_t i = 0; i < loud.samples.size(); ++i) {
+    const double sample = loud.samples[i];
+    if (sample > 8388607.0 / 8388608.0 || sample < -1.0) {
+      if (clipped++ == 0)
+        first = int64_t(i) / loud.channels;
+    }
+  }
+  ASSERT_GT(clipped, 1000);
+  EXPECT_EQ(LinesStartingWith(flac.out, "warning:"),
+            std::vector<std::string>{"warning: " + std::to_string(clipped) +
+                                     " sample(s) clipped at full scale in the 24-bit integer output, the "
+                                     "first at frame " +
+                                     std::to_string(first)});
+
+  Audio input = NoiseAudio(1, 48000, 1000);
+  input.samples[100] = -INFINITY;
+  ASSERT_TRUE(WriteAudio(Path("inf.wav"), input, kFloatWAV));
+  const HostRun inf = Host({"render", Path("inf.wav"), "-o", Path("inf.flac"), "-p", "Bypass=0"});
+  ASSERT_EQ(inf.exitCode, 0) << inf.err;
+  EXPECT_EQ(
+      LinesStartingWith(inf.out, "warning:"),
+      (std::vector<std::string>{
+          "warning: 1 sample(s) clipped at full scale in the 24-bit integer output, the first at frame 100",
+          "warning: the output holds 1 non-finite sample(s), the first at frame 100; the 24-bit integer "
+          "output holds them clipped to full scale"}));
+  EXPECT_EQ(ReadAudio(Path("inf.flac")).At(100, 0), -1.0);
+}
+
 TEST_F(HostTest, AStateFileOfAnotherSizeIsTakenWithAWarning) {
   const HostRun saved = Host({"render", "-o", Path("a.wav"), "--signal-seconds", "0.1", "-p", "Low Boost=7.5",
                               "--state-out", Path("good.state")});
