@@ -84,8 +84,9 @@ TEST_F(HostTest, AnOutputThatCannotBeRewrittenIsRefused) {
   EXPECT_EQ(got, -1) << "the pipe got the output";
 }
 
-// A pipe that nobody reads would hold open() until a reader came; a socket cannot be opened at all.
-TEST_F(HostTest, APipeOrASocketIsRefusedWithoutWaiting) {
+// A pipe that nobody reads would hold open() until a reader came; a socket cannot be opened at all;
+// a terminal takes no seek.
+TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(Path("pipe.state").c_str(), 0644), 0);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -96,6 +97,11 @@ TEST_F(HostTest, APipeOrASocketIsRefusedWithoutWaiting) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
   ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  fs::create_symlink(ptsname(terminal), dir / "terminal.wav");
 
   const struct {
     std::vector<std::string> outputs;
@@ -106,6 +112,9 @@ TEST_F(HostTest, APipeOrASocketIsRefusedWithoutWaiting) {
       {{"-o", Path("socket.wav")},
        "'" + Path("socket.wav") +
            "' cannot be rewritten at the end: it is a socket; write the output to a file"},
+      {{"-o", Path("terminal.wav")},
+       "'" + Path("terminal.wav") +
+           "' cannot be rewritten at the end (Illegal seek): write the output to a file"},
       {{"-o", Path("out.wav"), "--state-out", Path("pipe.state")},
        "cannot write '" + Path("pipe.state") + "': nothing reads the pipe"},
   };
@@ -118,6 +127,7 @@ TEST_F(HostTest, APipeOrASocketIsRefusedWithoutWaiting) {
     EXPECT_EQ(run.err, "velmo-host render: " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
   }
+  close(terminal);
   close(sock);
 }
 
