@@ -351,11 +351,11 @@ bool PendingFile::CheckReplaceable(const struct stat* existing, std::string& err
     return false;
   }
   struct stat folderInfo {};
-  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+  if (stat(folder.c_str(), &folderInfo) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     error = "cannot write '" + mPath + "': there is no folder '" + folder + "'";
     return false;
   }
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  if (!S_ISDIR(folderInfo.st_mode) || faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     error = "cannot write '" + mPath + "': the folder '" + folder + "' is not writable (" +
             std::strerror(errno) + ")";
     return false;
