@@ -198,12 +198,37 @@ constexpr uid_t kRoot = 0;
 constexpr uid_t kNobody = 65534;
 const char* const kSetpriv = "/usr/bin/setpriv";
 
-class OutputPermission : public HostTest, public ::testing::WithParamInterface<PermissionCase> {};
+class OutputPermission : public HostTest, public ::testing::WithParamInterface<PermissionCase> {
+protected:
+  // Whether the other user may run velmo-host and the module, and work in the scratch folder: not
+  // when the build lies in a folder that only its owner may enter.
+  bool OtherUserCanRunTheHost() const {
+    std::vector<std::string> argv = {kSetpriv,
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "/bin/sh",
+                                     "-c",
+                                     "test -x \"$1\" && test -r \"$2\" && cd \"$3\"",
+                                     "sh",
+                                     kHost,
+                                     kModule,
+                                     dir.string()};
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+      pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    return posix_spawn(&pid, kSetpriv, nullptr, nullptr, pointers.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
 
 TEST_P(OutputPermission, IsRefusedAsAProgramOpeningTheFileWouldRefuseIt) {
   const PermissionCase c = GetParam();
-  if (geteuid() != 0 || access(kSetpriv, X_OK) != 0)
-    GTEST_SKIP() << "needs root and setpriv to run velmo-host as another user";
+  if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || !OtherUserCanRunTheHost())
+    GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
   const fs::path box = dir / "box";
   fs::create_directory(box);
   std::ofstream(box / "out.wav") << "the previous render";
