@@ -409,7 +409,7 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
 }
 
-PendingFile::PendingFile(std::string path) : mPath(std::move(path)) {}
+PendingFile::PendingFile(std::string path, Writing writing) : mPath(std::move(path)), mWriting(writing) {}
 
 PendingFile::~PendingFile() {
   Discard();
@@ -431,15 +431,11 @@ bool PendingFile::Open(std::string& error) {
     error = "'" + mPath + "' is a folder";
     return false;
   }
-  if (exists && !S_ISREG(existing.st_mode)) {
-    // A device or a pipe: nothing there to keep, and no folder to rename in.
-    mDescriptor = open(mTarget.c_str(), O_WRONLY | O_CLOEXEC);
-    if (mDescriptor < 0) {
-      error = "cannot write '" + mPath + "': " + std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
+  if (exists && !S_ISREG(existing.st_mode))
+    return OpenInPlace(existing, error);
+  if (!CheckReplaceable(exists ? &existing : nullptr, error))
+    return false;
+  mReplaces = exists;
   // A name of its own for every pending file, even two for the same final path.
   static std::atomic<int> count{0};
   const std::filesystem::path final(mTarget);
@@ -466,8 +462,83 @@ bool PendingFile::Open(std::string& error) {
   return true;
 }
 
-bool PendingFile::Commit(std::string& error) {
-  if (!mPending)
+// A device or a pipe, which has no folder to rename in and nothing to keep. It is opened without
+// waiting: a pipe that nobody reads would hold open() until a reader came.
+bool PendingFile::OpenInPlace(const struct stat& existing, std::string& error) {
+  const bool pipe = S_ISFIFO(existing.st_mode);
+  if (S_ISSOCK(existing.st_mode) || (pipe && mWriting == Writing::kRewrittenAtTheEnd)) {
+    error = "'" + mPath + "' cannot be rewritten at the end: it is a " + (pipe ? "pipe" : "socket") +
+            "; write the output to a file";
+    return false;
+  }
+  mDescriptor = open(mTarget.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (mDescriptor < 0) {
+    error = "cannot write '" + mPath +
+            "': " + (pipe && errno == ENXIO ? "nothing reads the pipe" : std::strerror(errno));
+    return false;
+  }
+  const int flags = fcntl(mDescriptor, F_GETFL);
+  if (flags < 0 || fcntl(mDescriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = "cannot write '" + mPath + "': " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  if (mWriting == Writing::kRewrittenAtTheEnd && lseek(mDescriptor, 0, SEEK_CUR) < 0) {
+    error = "'" + mPath + "' cannot be rewritten at the end (" + std::strerror(errno) +
+            "): write the output to a file";
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+// What would stop the rename at the end, checked before any work: a name longer than the folder
+// holds, a folder the user may not write, an existing file the user may not write (as a program that
+// opens it for writing would find), or one that a shared folder lets only its owner replace.
+bool PendingFile::CheckReplaceable(const struct stat* existing, std::string& error) const {
+  const std::filesystem::path final(mTarget);
+  const std::string folder = final.has_parent_path() ? final.parent_path().string() : ".";
+  const std::string name = final.filename().string();
+  long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0)
+    nameMax = NAME_MAX;
+  if (name.size() > size_t(nameMax)) {
+    error = "cannot write '" + mPath + "': its name is " + std::to_string(name.size()) +
+            " bytes long, and a name here holds at most " + std::to_string(nameMax);
+    return false;
+  }
+  if (mTarget.size() >= PATH_MAX) {
+    error = "cannot write '" + mPath + "': its path is " + std::to_string(mTarget.size()) +
+            " bytes long, and a path holds at most " + std::to_string(PATH_MAX - 1);
+    return false;
+  }
+  struct stat folderInfo {};
+  if (stat(folder.c_str(), &folderInfo) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    error = "cannot write '" + mPath + "': there is no folder '" + folder + "'";
+    return false;
+  }
+  if (!S_ISDIR(folderInfo.st_mode) || faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = "cannot write '" + mPath + "': the folder '" + folder + "' is not writable (" +
+            std::strerror(errno) + ")";
+    return false;
+  }
+  if (!existing)
+    return true;
+  if (faccessat(AT_FDCWD, mTarget.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = "cannot write '" + mPath + "': the file is not writable (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const uid_t user = geteuid();
+  if ((folderInfo.st_mode & S_ISVTX) && user != 0 && existing->st_uid != user && folderInfo.st_uid != user) {
+    error = "cannot write '" + mPath + "': the file belongs to another user, and only its owner may " +
+            "replace it in the folder '" + folder + "'";
+    return false;
+  }
+  return true;
+}
+
+bool PendingFile::Finish(std::string& error) {
+  if (!mPending || mFinished)
     return true;
   if (mDescriptor < 0) {
     error = "'" + mPath + "' was never written";
@@ -485,6 +556,15 @@ bool PendingFile::Commit(std::string& error) {
     Discard();
     return false;
   }
+  mFinished = true;
+  return true;
+}
+
+bool PendingFile::Commit(std::string& error) {
+  if (!mPending)
+    return true;
+  if (!Finish(error))
+    return false;
   if (!mTemporary.empty() && std::rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
     error = "cannot move the finished output to '" + mPath + "': " + std::strerror(errno);
     Discard();
@@ -501,6 +581,28 @@ void PendingFile::Discard() {
   if (mPending && !mTemporary.empty())
     unlink(mTemporary.c_str());
   mPending = false;
+}
+
+bool CommitTogether(const std::vector<PendingFile*>& files, std::string& error) {
+  for (PendingFile* file : files) {
+    if (!file->Finish(error))
+      return false;
+  }
+  for (size_t failed = 0; failed < files.size(); ++failed) {
+    if (files[failed]->Commit(error))
+      continue;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (i == failed && files.size() == 1)
+        break;
+      const std::string name = "'" + files[i]->Path() + "'";
+      error += (i ? ", " : "; ") + name +
+               (i < failed || files[i]->TemporaryPath().empty() ? " holds this run's output"
+                : files[i]->ReplacesAFile()                     ? " is as it was"
+                                                                : " was not made");
+    }
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -591,20 +693,26 @@ bool AudioWriter::Fail(int64_t written, int64_t frames, std::string& error) {
   return false;
 }
 
-// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason.
+// An integer format has no sample for a NaN, and libsndfile's encoder fails without a reason. What
+// lies beyond full scale is clipped to it (-1 and 8388607 / 8388608 for 24 bits) and counted.
 template <typename T>
 bool AudioWriter::CheckIntegerSamples(const T* interleaved, int64_t frames, std::string& error) {
   if (mFormat.sample != SampleFormat::kPCM24)
     return true;
+  const int64_t firstFrame = int64_t(mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample));
   const T* const end = interleaved + frames * mChannels;
   const T* const nan = std::find_if(interleaved, end, [](T sample) { return std::isnan(sample); });
-  if (nan == end)
-    return true;
-  const uint64_t frame =
-      mDataBytes / uint64_t(mChannels * mFormat.bytesPerSample) + uint64_t((nan - interleaved) / mChannels);
-  error = "the output's sample at frame " + std::to_string(frame) +
-          " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
-  return false;
+  if (nan != end) {
+    error = "the output's sample at frame " + std::to_string(firstFrame + (nan - interleaved) / mChannels) +
+            " is not a number, which FLAC cannot hold: write .wav, .rf64, .w64, .aiff or .caf";
+    return false;
+  }
+  constexpr T kHighest = T(8388607.0 / 8388608.0);
+  for (const T* sample = interleaved; sample != end; ++sample) {
+    if ((*sample > kHighest || *sample < T(-1)) && mClippedSamples++ == 0)
+      mFirstClippedFrame = firstFrame + (sample - interleaved) / mChannels;
+  }
+  return true;
 }
 
 bool AudioWriter::CountData(int64_t frames, std::string& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -96,10 +97,14 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // An output written under a temporary name beside its final file and renamed into place by Commit,
 // so that a failed or interrupted run leaves no half-written file; otherwise the destructor removes
 // the temporary file. Through a link the link's target is written and the link kept; an existing
-// file keeps its permission bits; a device or a pipe is written in place.
+// file keeps its permission bits; a device, or a pipe that something reads, is written in place.
 class PendingFile {
 public:
-  explicit PendingFile(std::string path);
+  // How the output is written: from start to end once, or with its header written over at the end,
+  // which a pipe or a terminal cannot take.
+  enum class Writing { kOnce, kRewrittenAtTheEnd };
+
+  explicit PendingFile(std::string path, Writing writing = Writing::kOnce);
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
@@ -107,19 +112,37 @@ public:
   const std::string& Path() const { return mPath; }
   // Empty while not open, and for a file written in place.
   const std::string& TemporaryPath() const { return mTemporary; }
-  // Makes the temporary file (a name no other pending file has) or opens the device.
+  // Checks that the final file can be replaced as the user may replace it (its name's length, the
+  // folder's and an existing file's permissions), then makes the temporary file (a name no other
+  // pending file has) or opens the device. Nothing blocks: a pipe that nobody reads is refused.
   bool Open(std::string& error);
   int Descriptor() const { return mDescriptor; }
+  // The data on the disk and the file closed; nothing is replaced yet.
+  bool Finish(std::string& error);
+  // Finishes the file if it is not yet, then moves it into place.
   bool Commit(std::string& error);
   void Discard();
+  // Whether a file stood at the final path when the temporary was made.
+  bool ReplacesAFile() const { return mReplaces; }
 
 private:
+  bool OpenInPlace(const struct stat& existing, std::string& error);
+  bool CheckReplaceable(const struct stat* existing, std::string& error) const;
+
   std::string mPath;
+  Writing mWriting;
   std::string mTarget;
   std::string mTemporary;
   int mDescriptor = -1;
   bool mPending = true;
+  bool mFinished = false;
+  bool mReplaces = false;
 };
+
+// Finishes every file, then moves them into place in their order, so that no old file is replaced
+// unless every new one is complete. When a move fails, the message says which files hold this run's
+// output and which are as they were.
+bool CommitTogether(const std::vector<PendingFile*>& files, std::string& error);
 
 class AudioWriter {
 public:
@@ -137,6 +160,10 @@ public:
   bool Close(std::string& error);
   // After Close: whether a .wav came out as RF64 because its data passed what RIFF holds.
   bool WavWrittenAsRf64() const { return mWavWrittenAsRf64; }
+  // The samples an integer format held at full scale because they lay beyond it (infinities
+  // included), and the frame of the first; -1 when none was.
+  int64_t ClippedSamples() const { return mClippedSamples; }
+  int64_t FirstClippedFrame() const { return mFirstClippedFrame; }
 
   // libsndfile's way into the file, through the descriptor.
   struct Io {
@@ -157,6 +184,8 @@ private:
   int mChannels = 0;
   uint64_t mDataBytes = 0;
   bool mWavWrittenAsRf64 = false;
+  int64_t mClippedSamples = 0;
+  int64_t mFirstClippedFrame = -1;
 };
 
 // A whole file's bytes, and writing bytes under a temporary name.

@@ -343,6 +343,16 @@ bool Instance::LoadState(const std::vector<char>& data, std::string& error) {
   return true;
 }
 
+bool Instance::StartPlayback(std::string& error) {
+  const AAX_Result result =
+      mEffect->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0);
+  if (result != AAX_SUCCESS) {
+    error = "the instance refused the start of playback: result " + DescribeResult(result);
+    return false;
+  }
+  return true;
+}
+
 void Instance::EchoPendingRequests() {
   if (!mEffect || !mController)
     return;

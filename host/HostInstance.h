@@ -132,6 +132,10 @@ public:
   bool SaveState(std::vector<char>& data, std::string& error) const;
   bool LoadState(const std::vector<char>& data, std::string& error);
 
+  // Tells the instance that playback starts, as a host does before its first block: the values set
+  // since initialisation then hold from the first frame. False with a message if it refuses.
+  bool StartPlayback(std::string& error);
+
   // Hands pending editor gestures back to the instance, as the host's echo.
   void EchoPendingRequests();
 

@@ -253,7 +253,7 @@ int PrepareOutputs(RenderJob& job, std::string& error) {
   if (!PlanOutputFormat(job.outputPath, job.options.precision64, job.report.channelsIn, job.expectedFrames,
                         job.format, error))
     return kExitUsage;
-  job.output.emplace(job.outputPath);
+  job.output.emplace(job.outputPath, PendingFile::Writing::kRewrittenAtTheEnd);
   if (!job.output->Open(error))
     return kExitFailure;
   if (!job.options.stateOut.empty()) {
@@ -414,6 +414,11 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   const int64_t expected = std::max<int64_t>(job.expectedFrames, 0);
   ProgressBar progress(job.options.progress && expected > 10 * int64_t(report.sampleRate), expected);
 
+  // The events at frame 0 are values given before the render, like --param: in effect, together
+  // with the rest, from the first frame.
+  if (!ApplyDueAutomation(job, automation, 0, error) || !job.instance.StartPlayback(error))
+    return kExitFailure;
+
   int64_t framesIn = 0;
   int64_t compensation = 0; // known after the first block
   int64_t skip = 0;
@@ -498,7 +503,10 @@ int FinishOutputs(RenderJob& job, std::string& error) {
     error = StopSignalMessage(signal);
     return 128 + signal;
   }
-  if (!job.output->Commit(error) || (job.stateOut && !job.stateOut->Commit(error)))
+  std::vector<PendingFile*> outputs = {&*job.output};
+  if (job.stateOut)
+    outputs.push_back(&*job.stateOut);
+  if (!CommitTogether(outputs, error))
     return kExitFailure;
 
   job.instance.Release();
@@ -516,10 +524,18 @@ int FinishOutputs(RenderJob& job, std::string& error) {
       report.notes.push_back("the header of the input claimed " + std::to_string(job.reader.ClaimedFrames()) +
                              " frames; " + std::to_string(report.framesIn) + " frames were read");
   }
+  const bool integer = job.format.sample == SampleFormat::kPCM24;
+  if (job.writer.ClippedSamples() > 0)
+    report.warnings.push_back(std::to_string(job.writer.ClippedSamples()) +
+                              " sample(s) clipped at full scale in the " + report.outputFormat +
+                              " output, the first at frame " +
+                              std::to_string(job.writer.FirstClippedFrame()));
+  // An integer output cannot hold a NaN (the render refuses one), so what it holds are infinities.
   if (report.output.nonFinite > 0)
-    report.warnings.push_back("the output holds " + std::to_string(report.output.nonFinite) +
-                              " non-finite sample(s), the first at frame " +
-                              std::to_string(report.output.firstNonFiniteFrame));
+    report.warnings.push_back(
+        "the output holds " + std::to_string(report.output.nonFinite) +
+        " non-finite sample(s), the first at frame " + std::to_string(report.output.firstNonFiniteFrame) +
+        (integer ? "; the " + report.outputFormat + " output holds them clipped to full scale" : ""));
   if (job.module.CanUnloadNow() != AAX_SUCCESS)
     report.notes.push_back("the module still holds objects after the instance was released");
   return 0;

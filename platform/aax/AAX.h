@@ -63,6 +63,13 @@ constexpr AAX_CTypeID AAX_FourCC(const char (&s)[5]) {
          (AAX_CTypeID(uint8_t(s[2])) << 8) | AAX_CTypeID(uint8_t(s[3]));
 }
 
+// Events a host tells an instance of, through NotificationReceived.
+enum AAX_ENotificationEvent : AAX_CTypeID {
+  // The host is about to start sending audio from a new point, with no data: the instance lets go of
+  // what it holds of earlier audio and starts from its present settings.
+  AAX_eNotificationEvent_PlaybackStarting = AAX_FourCC("ANps"),
+};
+
 // Component properties, by number.
 enum AAX_EProperty : int32_t {
   AAX_eProperty_ManufacturerID = 11,

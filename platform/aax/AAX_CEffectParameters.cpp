@@ -30,6 +30,10 @@ AAX_Result AAX_CEffectParameters::Uninitialize() {
   return AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectParameters::NotificationReceived(AAX_CTypeID, const void*, uint32_t) {
+  return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectParameters::GetNumberOfParameters(int32_t* count) const {
   if (!count)
     return AAX_ERROR_NULL_ARGUMENT;

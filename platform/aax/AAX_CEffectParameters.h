@@ -24,6 +24,8 @@ public:
 
   AAX_Result Initialize(AAX_IController* controller, AAX_IAutomationDelegate* automation) override;
   AAX_Result Uninitialize() override;
+  // Takes every notification and acts on none.
+  AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
   AAX_Result GetNumberOfParameters(int32_t* count) const override;
   AAX_Result GetMasterBypassParameter(char* id, int32_t maxLength) const override;

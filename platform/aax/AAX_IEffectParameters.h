@@ -13,6 +13,9 @@ public:
   // Life cycle: the host hands its controller and automation delegate, then processes; then uninitialises.
   virtual AAX_Result Initialize(AAX_IController* controller, AAX_IAutomationDelegate* automation) = 0;
   virtual AAX_Result Uninitialize() = 0;
+  // An event of the host's (AAX_ENotificationEvent) with its data; an instance ignores what it does
+  // not know. Called from the host's thread, never while a block is processed.
+  virtual AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) = 0;
 
   // Parameters, by host identifier; values are normalised 0..1.
   virtual AAX_Result GetNumberOfParameters(int32_t* count) const = 0;

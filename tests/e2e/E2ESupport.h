@@ -47,6 +47,7 @@ struct HostRun {
 struct ProcessSetup {
   std::string shellCommand;
   bool closedStdout = false;
+  std::vector<std::string> runner = {}; // a program that runs velmo-host, such as setpriv and its options
 };
 
 // A started velmo-host whose output goes to files in dir.
@@ -57,6 +58,7 @@ public:
     std::vector<std::string> argv = {kHost};
     if (!setup.shellCommand.empty())
       argv = {"/bin/sh", "-c", setup.shellCommand + "; exec \"$0\" \"$@\"", kHost};
+    argv.insert(argv.begin(), setup.runner.begin(), setup.runner.end());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)

@@ -1,7 +1,15 @@
 // Where velmo-host's outputs land: through links to their targets, with the permission bits an
-// existing output had.
+// existing output had; and what it refuses before any audio runs, so that a failed run keeps every
+// old file.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <optional>
+#include <thread>
 
 #include "E2ESupport.h"
 
@@ -47,6 +55,20 @@ TEST_F(HostTest, AnExistingOutputKeepsItsPermissionBits) {
   }
 }
 
+// Waits for a started velmo-host for at most a minute, and kills one that is still running then.
+HostRun WaitAtMostAMinute(Process& process) {
+  for (int i = 0; i < 6000; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(process.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+      return process.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(process.Pid(), SIGKILL);
+  HostRun run = process.Wait();
+  run.err += "(still running after a minute)";
+  return run;
+}
+
 TEST_F(HostTest, AnOutputThatCannotBeRewrittenIsRefused) {
   // Every container's sizes are written at the end, over its header: a pipe would get a header
   // that claims no audio.
@@ -61,5 +83,194 @@ TEST_F(HostTest, AnOutputThatCannotBeRewrittenIsRefused) {
   EXPECT_NE(run.err.find("'" + Path("out.wav") + "' cannot be rewritten"), std::string::npos) << run.err;
   EXPECT_EQ(got, -1) << "the pipe got the output";
 }
+
+// A pipe that nobody reads would hold open() until a reader came; a socket cannot be opened at all;
+// a terminal takes no seek.
+TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.state").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket.wav");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  fs::create_symlink(ptsname(terminal), dir / "terminal.wav");
+
+  const struct {
+    std::vector<std::string> outputs;
+    std::string message;
+  } cases[] = {
+      {{"-o", Path("pipe.wav")},
+       "'" + Path("pipe.wav") + "' cannot be rewritten at the end: it is a pipe; write the output to a file"},
+      {{"-o", Path("socket.wav")},
+       "'" + Path("socket.wav") +
+           "' cannot be rewritten at the end: it is a socket; write the output to a file"},
+      {{"-o", Path("terminal.wav")},
+       "'" + Path("terminal.wav") +
+           "' cannot be rewritten at the end (Illegal seek): write the output to a file"},
+      {{"-o", Path("out.wav"), "--state-out", Path("pipe.state")},
+       "cannot write '" + Path("pipe.state") + "': nothing reads the pipe"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "--module", kModule, "--signal-seconds", "0.01"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    Process process(dir, args);
+    const HostRun run = WaitAtMostAMinute(process);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "velmo-host render: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+  }
+  close(terminal);
+  close(sock);
+}
+
+// A name longer than a file name may be cannot be made: it is refused before any audio runs, and
+// neither output replaces the old file.
+TEST_F(HostTest, ANameThatCannotExistFailsTheRunBeforeAnyAudioAndKeepsEveryOldFile) {
+  const std::string longName(256 - 4, 'n');
+  for (const bool stateLong : {false, true}) {
+    std::ofstream(Path("out.wav")) << "the previous render";
+    std::ofstream(Path("out.state")) << "the previous state";
+    const auto before = Contents();
+    const std::string tooLong = Path(longName + (stateLong ? ".sta" : ".wav"));
+    const HostRun run = Host({"render", "--signal-seconds", "60", "-o", stateLong ? Path("out.wav") : tooLong,
+                              "--state-out", stateLong ? tooLong : Path("out.state")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "velmo-host render: cannot write '" + tooLong +
+                           "': its name is 256 bytes long, and a name here holds at most 255\n");
+    EXPECT_EQ(Contents(), before) << "state name too long: " << stateLong;
+  }
+}
+
+// The temporary of the state disappears while the render runs, so that its rename fails after the
+// audio's: the run fails and says which file is new and which is as it was.
+TEST_F(HostTest, WhenTheLastRenameFailsTheRunSaysWhatIsNewAndWhatIsOld) {
+  std::ofstream(Path("out.wav")) << "the previous render";
+  std::ofstream(Path("out.state")) << "the previous state";
+  Process process(dir, {"render", "--module", kModule, "--signal-seconds", "60", "--signal-channels", "1",
+                        "--no-progress", "-o", Path("out.wav"), "--state-out", Path("out.state")});
+  std::optional<fs::path> stateTemporary;
+  for (int i = 0; i < 60000 && !stateTemporary; ++i) {
+    for (const std::string& name : Files()) {
+      if (name.rfind(".out.state.part-", 0) == 0)
+        stateTemporary = dir / name;
+    }
+    if (!stateTemporary)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(stateTemporary);
+  ASSERT_EQ(kill(process.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(fs::remove(*stateTemporary)) << "the render finished before the test could stop it";
+  ASSERT_EQ(kill(process.Pid(), SIGCONT), 0);
+  const HostRun run = WaitAtMostAMinute(process);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "velmo-host render: cannot move the finished output to '" + Path("out.state") +
+                         "': No such file or directory; '" + Path("out.wav") +
+                         "' holds this run's output, '" + Path("out.state") + "' is as it was\n");
+  EXPECT_EQ(ReadAudio(Path("out.wav")).Frames(), 60 * 48000);
+  EXPECT_EQ(ReadText(Path("out.state")), "the previous state");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.state", "out.wav"}));
+}
+
+// An existing output, or its folder, that the user may not write: refused as a program that opens the
+// file for writing would refuse it, run as an ordinary user (the tests may run as root, whom no
+// permission bit stops).
+struct PermissionCase {
+  const char* name;
+  uid_t fileOwner;
+  mode_t fileMode;
+  uid_t folderOwner;
+  mode_t folderMode;
+  const char* message; // after "cannot write 'box/out.wav': "; empty when the run succeeds
+};
+void PrintTo(const PermissionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kNobody = 65534;
+const char* const kSetpriv = "/usr/bin/setpriv";
+
+class OutputPermission : public HostTest, public ::testing::WithParamInterface<PermissionCase> {
+protected:
+  // Whether the other user may run velmo-host and the module, and work in the scratch folder: not
+  // when the build lies in a folder that only its owner may enter.
+  bool OtherUserCanRunTheHost() const {
+    std::vector<std::string> argv = {kSetpriv,
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "/bin/sh",
+                                     "-c",
+                                     "test -x \"$1\" && test -r \"$2\" && cd \"$3\"",
+                                     "sh",
+                                     kHost,
+                                     kModule,
+                                     dir.string()};
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+      pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    return posix_spawn(&pid, kSetpriv, nullptr, nullptr, pointers.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+TEST_P(OutputPermission, IsRefusedAsAProgramOpeningTheFileWouldRefuseIt) {
+  const PermissionCase c = GetParam();
+  if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || !OtherUserCanRunTheHost())
+    GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
+  const fs::path box = dir / "box";
+  fs::create_directory(box);
+  std::ofstream(box / "out.wav") << "the previous render";
+  ASSERT_EQ(chown((box / "out.wav").c_str(), c.fileOwner, c.fileOwner), 0);
+  ASSERT_EQ(chmod((box / "out.wav").c_str(), c.fileMode), 0);
+  ASSERT_EQ(chown(box.c_str(), c.folderOwner, c.folderOwner), 0);
+  ASSERT_EQ(chmod(box.c_str(), c.folderMode), 0);
+  ProcessSetup asNobody;
+  asNobody.runner = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const HostRun run =
+      Process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", "box/out.wav"}, asNobody)
+          .Wait();
+  struct stat info {};
+  ASSERT_EQ(stat((box / "out.wav").c_str(), &info), 0);
+  if (!*c.message) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAudio(box / "out.wav").Frames(), 480);
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, std::string("velmo-host render: cannot write 'box/out.wav': ") + c.message + "\n");
+  EXPECT_TRUE(ReadText(box / "out.wav") == "the previous render") << "the old file was replaced";
+  EXPECT_EQ(info.st_uid, c.fileOwner);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(box))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputPermission,
+    ::testing::Values(PermissionCase{"OwnFileInOwnFolder", kNobody, 0644, kNobody, 0755, ""},
+                      PermissionCase{"ReadOnlyFile", kNobody, 0444, kNobody, 0755,
+                                     "the file is not writable (Permission denied)"},
+                      PermissionCase{"AnotherUsersFile", kRoot, 0644, kNobody, 0755,
+                                     "the file is not writable (Permission denied)"},
+                      PermissionCase{"ReadOnlyFolder", kNobody, 0644, kRoot, 0755,
+                                     "the folder 'box' is not writable (Permission denied)"},
+                      PermissionCase{
+                          "AnotherUsersFileInASharedFolder", kRoot, 0666, kRoot, 01777,
+                          "the file belongs to another user, and only its owner may replace it in the "
+                          "folder 'box'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

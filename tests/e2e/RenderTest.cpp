@@ -125,12 +125,14 @@ void Apply(SignalPathSettings& s, const std::string& parameter, double v) {
 Audio ReferenceRender(const Audio& input, int64_t block, const std::vector<SettingChange>& changes) {
   SignalPathSettings settings;
   SignalPath path;
-  // The instance's effect initialisation resets with the defaults; the host's values follow.
+  // The instance's effect initialisation resets with the defaults; the host's values and the events
+  // at frame 0 follow, and the host resets it again as playback starts.
   path.OnProcessingReset(settings);
   for (const SettingChange& change : changes) {
-    if (change.frame < 0)
+    if (change.frame <= 0)
       Apply(settings, change.parameter, change.value);
   }
+  path.OnProcessingReset(settings);
   const int64_t frames = input.Frames();
   std::vector<double> in[2] = {std::vector<double>(size_t(frames)), std::vector<double>(size_t(frames))};
   std::vector<double> out[2] = {std::vector<double>(size_t(frames)), std::vector<double>(size_t(frames))};
@@ -141,7 +143,7 @@ Audio ReferenceRender(const Audio& input, int64_t block, const std::vector<Setti
   int32_t frameworkBlockSize = 512;
   for (int64_t start = 0; start < frames; start += block) {
     for (const SettingChange& change : changes) {
-      if (change.frame >= 0 && change.frame <= start && change.frame > start - block)
+      if (change.frame > 0 && change.frame <= start && change.frame > start - block)
         Apply(settings, change.parameter, change.value);
     }
     const int32_t n = int32_t(std::min(block, frames - start));
@@ -244,6 +246,69 @@ TEST_F(HostTest, CompensationAdvancesTheOutputByTheLatency) {
     for (int c = 0; c < 2; ++c)
       ASSERT_EQ(b.At(i, c), a.At(i + 64, c)) << "frame " << i;
   }
+}
+
+// A constant input at -12 dBFS, rendered with 64-bit output; each render's samples.
+class ConstantInput : public HostTest {
+protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Audio input;
+    input.channels = 1;
+    input.sampleRate = 48000;
+    input.samples.assign(4096, 0.25);
+    ASSERT_TRUE(WriteAudio(Path("in.wav"), input, kDoubleWAV));
+  }
+  std::vector<double> Render(const std::string& block, const std::vector<std::string>& settings) {
+    std::vector<std::string> args = {"render",      Path("in.wav"), "-o", Path("out.wav"),
+                                     "--precision", "64",           "-b", block};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return ReadAudio(Path("out.wav")).samples;
+  }
+};
+
+// The output at -15 dB, given in each way a value reaches the instance before the render: the first
+// frames are the same whatever the block size, and the first is at the gain asked for.
+TEST_F(ConstantInput, ValuesGivenBeforeTheRenderHoldFromTheFirstFrame) {
+  const HostRun saved = Host({"render", "-o", Path("saved.wav"), "--signal-seconds", "0.01", "-p",
+                              "Output=-15", "--state-out", Path("quiet.state")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  std::ofstream(Path("quiet.txt")) << "0, Output, -15\n";
+  const std::vector<double> plain = Render("512", {});
+  ASSERT_EQ(plain.size(), 4096u);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> ways = {
+      {"param", {"-p", "Output=-15"}},
+      {"state", {"--state-in", Path("quiet.state")}},
+      {"automation", {"-a", Path("quiet.txt")}}};
+  std::vector<double> first;
+  for (const auto& [way, settings] : ways) {
+    for (const char* block : {"1", "64", "512", "513", "4096"}) {
+      const std::vector<double> output = Render(block, settings);
+      ASSERT_EQ(output.size(), 4096u);
+      const std::vector<double> head(output.begin(), output.begin() + 600);
+      if (first.empty())
+        first = head;
+      EXPECT_EQ(head, first) << way << " with -b " << block;
+      EXPECT_NEAR(20.0 * std::log10(head[0] / plain[0]), -15.0, 0.1) << way << " with -b " << block;
+    }
+  }
+}
+
+TEST_F(ConstantInput, AutomationAfterTheFirstFrameGlides) {
+  std::ofstream(Path("louder.txt")) << "0, Output, -15\n2048, Output, 0\n";
+  const std::vector<double> quiet = Render("64", {"-p", "Output=-15"});
+  const std::vector<double> louder = Render("64", {"-a", Path("louder.txt")});
+  ASSERT_EQ(quiet.size(), 4096u);
+  ASSERT_EQ(louder.size(), 4096u);
+  const auto rise = [&](size_t frame) { return 20.0 * std::log10(louder[frame] / quiet[frame]); };
+  EXPECT_EQ(rise(2047), 0.0);
+  // On its way up, not there at once.
+  EXPECT_GT(rise(2048), 0.0);
+  EXPECT_LT(rise(2048), 1.0);
+  EXPECT_LT(rise(2100), rise(2200));
+  EXPECT_NEAR(rise(4095), 15.0, 0.5);
 }
 
 TEST_F(HostTest, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSame) {
@@ -471,6 +536,46 @@ TEST_F(HostTest, NonFiniteLevelsAreSaidPlainly) {
   ASSERT_EQ(LinesStartingWith(processed.out, "warning:").size(), 1u);
   EXPECT_NE(LinesStartingWith(processed.out, "warning:")[0].find("the first at frame 100"),
             std::string::npos);
+}
+
+// The 24-bit output holds nothing past full scale: what the float output holds beyond it is
+// counted as clipped, and an infinity, which the integer output holds at full scale, is said so.
+TEST_F(HostTest, AnIntegerOutputCountsTheSamplesClipped) {
+  ASSERT_TRUE(WriteAudio(Path("in.wav"), NoiseAudio(2, 48000, 20000), kFloatWAV));
+  const HostRun wav = Host({"render", Path("in.wav"), "-o", Path("loud.wav"), "-p", "Output=15"});
+  const HostRun flac = Host({"render", Path("in.wav"), "-o", Path("loud.flac"), "-p", "Output=15"});
+  ASSERT_EQ(wav.exitCode, 0) << wav.err;
+  ASSERT_EQ(flac.exitCode, 0) << flac.err;
+  EXPECT_TRUE(LinesStartingWith(wav.out, "warning:").empty()) << "a float output holds every value";
+  const Audio loud = ReadAudio(Path("loud.wav"));
+  int64_t clipped = 0;
+  int64_t first = -1;
+  for (size_t i = 0; i < loud.samples.size(); ++i) {
+    const double sample = loud.samples[i];
+    if (sample > 8388607.0 / 8388608.0 || sample < -1.0) {
+      if (clipped++ == 0)
+        first = int64_t(i) / loud.channels;
+    }
+  }
+  ASSERT_GT(clipped, 1000);
+  EXPECT_EQ(LinesStartingWith(flac.out, "warning:"),
+            std::vector<std::string>{"warning: " + std::to_string(clipped) +
+                                     " sample(s) clipped at full scale in the 24-bit integer output, the "
+                                     "first at frame " +
+                                     std::to_string(first)});
+
+  Audio input = NoiseAudio(1, 48000, 1000);
+  input.samples[100] = -INFINITY;
+  ASSERT_TRUE(WriteAudio(Path("inf.wav"), input, kFloatWAV));
+  const HostRun inf = Host({"render", Path("inf.wav"), "-o", Path("inf.flac"), "-p", "Bypass=0"});
+  ASSERT_EQ(inf.exitCode, 0) << inf.err;
+  EXPECT_EQ(
+      LinesStartingWith(inf.out, "warning:"),
+      (std::vector<std::string>{
+          "warning: 1 sample(s) clipped at full scale in the 24-bit integer output, the first at frame 100",
+          "warning: the output holds 1 non-finite sample(s), the first at frame 100; the 24-bit integer "
+          "output holds them clipped to full scale"}));
+  EXPECT_EQ(ReadAudio(Path("inf.flac")).At(100, 0), -1.0);
 }
 
 TEST_F(HostTest, AStateFileOfAnotherSizeIsTakenWithAWarning) {

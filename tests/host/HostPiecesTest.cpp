@@ -86,6 +86,28 @@ TEST_F(PendingFileTest, LeavesNothingAndKeepsTheOldFileWhenAbandoned) {
   EXPECT_EQ(Entries(), 1u);
 }
 
+// The first file's temporary disappears before the moves: nothing is replaced, and the message says
+// what each final path now holds.
+TEST_F(PendingFileTest, FilesCommittedTogetherReplaceNothingWhenTheFirstMoveFails) {
+  const std::string fresh = (dir / "fresh.bin").string();
+  const std::string old = (dir / "old.bin").string();
+  std::ofstream(old) << "old";
+  std::string error;
+  host::PendingFile first(fresh);
+  host::PendingFile second(old);
+  ASSERT_TRUE(host::WriteWholeFile(first, {'a'}, error)) << error;
+  ASSERT_TRUE(host::WriteWholeFile(second, {'b'}, error)) << error;
+  EXPECT_FALSE(first.ReplacesAFile());
+  EXPECT_TRUE(second.ReplacesAFile());
+  ASSERT_TRUE(fs::remove(first.TemporaryPath()));
+  EXPECT_FALSE(host::CommitTogether({&first, &second}, error));
+  EXPECT_EQ(error, "cannot move the finished output to '" + fresh + "': No such file or directory; '" +
+                       fresh + "' was not made, '" + old + "' is as it was");
+  second.Discard();
+  EXPECT_EQ(fs::file_size(old), 3u);
+  EXPECT_EQ(Entries(), 1u);
+}
+
 TEST(OutputFormat, FollowsTheExtensionAndThePrecision) {
   int format = 0;
   host::SampleFormat sample{};

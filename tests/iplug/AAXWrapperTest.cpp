@@ -90,6 +90,14 @@ TEST_F(AAXWrapperTest, InitialisingTwicePublishesOnce) {
   EXPECT_EQ(count, 3);
 }
 
+TEST_F(AAXWrapperTest, PlaybackStartingRunsTheResetHookAndOtherNotificationsNothing) {
+  plug->log.clear();
+  EXPECT_EQ(plug->NotificationReceived(AAX_FourCC("none"), nullptr, 0), AAX_SUCCESS);
+  EXPECT_TRUE(plug->log.empty());
+  EXPECT_EQ(plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0), AAX_SUCCESS);
+  EXPECT_EQ(plug->log, std::vector<std::string>{"reset"});
+}
+
 TEST_F(AAXWrapperTest, HostUpdatesSetTheParameterThenCallTheHook) {
   ASSERT_EQ(plug->SetParameterNormalizedValue("3", 0.25), AAX_SUCCESS); // 0.5 steps: away from zero
   EXPECT_EQ(plug->GetParam(kMode)->Value(), 1.0);

@@ -90,6 +90,12 @@ AAX_Result IPlugAAX::EffectInit() {
   return AAX_SUCCESS;
 }
 
+AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
+  if (type == AAX_eNotificationEvent_PlaybackStarting)
+    OnProcessingReset();
+  return AAX_CIPlugParameters::NotificationReceived(type, data, size);
+}
+
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double value) {
   if (id && std::strcmp(id, cDefaultMasterBypassID) == 0) {
     SetBypassed(value >= 0.5);

@@ -20,6 +20,9 @@ public:
   // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
   // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
   AAX_Result EffectInit() override;
+  // The host's "playback starting" runs the reset hook, so that the values the host set since
+  // initialisation hold from the first frame; other notifications are taken and ignored.
+  AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
