@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,33 @@ TEST_F(AAXWrapperTest, OffersOneChunkUnderTheUniqueIdentifier) {
   double mode = 0.0;
   std::memcpy(&mode, buffer.Get()->fData + 16, 8);
   EXPECT_EQ(mode, 1.0);
+}
+
+// The host allocates the header and fSize bytes, exactly, so that AddressSanitizer sees a write past
+// them; a record with less room than the state is refused and left as the host filled it.
+TEST_F(AAXWrapperTest, GetChunkRefusesARecordWithLessRoomThanTheState) {
+  constexpr unsigned char kFill = 0xa5;
+  for (int32_t room : {-1, 0, 8, 19, 20, 23, 24, 25, 200}) {
+    const size_t bytes = AAX_ChunkAllocationSize(uint32_t(std::max(room, 0)));
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[bytes]);
+    std::memset(storage.get(), kFill, bytes);
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.get());
+    chunk->fSize = room;
+    const std::vector<unsigned char> before(storage.get(), storage.get() + bytes);
+
+    const AAX_Result result = plug->GetChunk(kChunkID, chunk);
+    if (room < 24) {
+      EXPECT_EQ(result, AAX_ERROR_INVALID_ARGUMENT) << room;
+      EXPECT_EQ(std::vector<unsigned char>(storage.get(), storage.get() + bytes), before)
+          << "a refused record of " << room << " bytes was written";
+    } else {
+      ASSERT_EQ(result, AAX_SUCCESS) << room;
+      EXPECT_EQ(chunk->fSize, 24) << room;
+      const size_t end = offsetof(AAX_SPlugInChunk, fData) + 24;
+      EXPECT_EQ(std::count(storage.get() + end, storage.get() + bytes, kFill), std::ptrdiff_t(bytes - end))
+          << "written past the state in a record of " << room << " bytes";
+    }
+  }
 }
 
 TEST_F(AAXWrapperTest, SetChunkRestoresAndTellsHostAndEditor) {

@@ -191,6 +191,10 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) cons
     return AAX_ERROR_NULL_ARGUMENT;
   IByteChunk state;
   SaveState(state);
+  // The host allocated the header and fSize bytes: a record with less room than the state is refused
+  // before anything is written into it.
+  if (chunk->fSize < state.Size())
+    return AAX_ERROR_INVALID_ARGUMENT;
   chunk->fSize = state.Size();
   if (state.Size() > 0)
     std::memcpy(chunk->fData, state.GetData(), size_t(state.Size()));

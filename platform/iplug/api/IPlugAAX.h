@@ -25,6 +25,8 @@ public:
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
   AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const override;
+  // Writes the state into a record whose fSize gives room for it and sets fSize to its length; a
+  // record with less room is refused and left untouched.
   AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const override;
   // Refuses another identifier and a negative data size, changing nothing; otherwise restores
   // the state, tells the host and the editor the parameters' values and counts one change.
