@@ -171,6 +171,38 @@ TEST_F(AAXWrapperTest, EditorGesturesAskTheHostAndCallTheHook) {
   EXPECT_TRUE(plug->changes.empty());
 }
 
+// A host that uninitialises the instance while controls are held hears every gesture end, in the order
+// they began, before it lets go; the ends the editor gives later, and any after a new initialisation,
+// reach no host.
+TEST_F(AAXWrapperTest, UninitialisingEndsEveryOpenGestureInBeginOrder) {
+  auto kinds = [this] {
+    std::vector<std::string> seen;
+    for (const auto& call : automation.Calls())
+      seen.push_back(call.kind + " " + call.id);
+    return seen;
+  };
+  plug->BeginInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kGain);
+  plug->EndInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kMode);
+  automation.Clear();
+
+  ASSERT_EQ(plug->Uninitialize(), AAX_SUCCESS);
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"Release 2", "Release 3"}));
+  plug->EndInformHostOfParamChangeFromUI(kGain);
+  EXPECT_EQ(kinds().size(), 2u) << "the editor's own end comes too late for the host";
+
+  FakeAutomation next;
+  ASSERT_EQ(plug->Initialize(&controller, &next), AAX_SUCCESS);
+  plug->EndInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kGain);
+  plug->EndInformHostOfParamChangeFromUI(kGain);
+  ASSERT_EQ(next.Calls().size(), 2u) << "no release of a gesture the new host never heard begin";
+  EXPECT_EQ(next.Calls()[0].kind + next.Calls()[1].kind, "TouchRelease");
+  plug->Uninitialize();
+  EXPECT_EQ(next.Calls().size(), 2u);
+}
+
 TEST_F(AAXWrapperTest, OffersOneChunkUnderTheUniqueIdentifier) {
   int32_t count = 0;
   plug->GetNumberOfChunks(&count);

@@ -2,7 +2,9 @@
 // the host's chunk calls with the plug-in's saved state.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "AAX_CIPlugParameters.h"
 #include "IPlugAPIBase.h"
@@ -20,6 +22,9 @@ public:
   // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
   // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
   AAX_Result EffectInit() override;
+  // Ends every gesture the host heard begin and not end, in the order they began, then lets go of
+  // the host's controller and automation delegate.
+  AAX_Result Uninitialize() override;
 
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
@@ -59,6 +64,11 @@ private:
 
   bool mParametersPublished = false;
   AAX_IViewContainer* mViewContainer = nullptr;
+  // The parameters whose gesture the host heard begin and not yet end, the oldest first. The editor's
+  // thread begins and ends gestures while the host's thread may uninitialise; recursive, since the
+  // host may call back in from the touch or release it is told of.
+  std::recursive_mutex mGestureMutex;
+  std::vector<int> mOpenGestures;
 };
 
 } // namespace iplug
