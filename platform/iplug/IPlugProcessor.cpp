@@ -1,14 +1,15 @@
 #include "IPlugProcessor.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace iplug {
 
 namespace {
-// The delay line keeps this much room per channel, so that setting a latency up to it on the
-// audio thread does not allocate.
-constexpr size_t kDelayLineReserve = 8192;
+// Frames of input history each delay line holds from construction on: a latency below it is set
+// without allocating, and takes its delayed frames from the history at once.
+constexpr size_t kDelayLineLength = 8192;
 } // namespace
 
 IPlugProcessor::IPlugProcessor(const Config& config, EAPI plugAPI) : mDoesMidiIn(config.plugDoesMidiIn) {
@@ -22,9 +23,7 @@ IPlugProcessor::IPlugProcessor(const Config& config, EAPI plugAPI) : mDoesMidiIn
   mOutputScratch.assign(size_t(mMaxOutputs), std::vector<sample>(size_t(mBlockSize), 0.0));
   mInputPointers.assign(size_t(mMaxInputs), nullptr);
   mOutputPointers.assign(size_t(mMaxOutputs), nullptr);
-  mDelayLines.resize(size_t(std::max(mMaxInputs, mMaxOutputs)));
-  for (auto& line : mDelayLines)
-    line.reserve(kDelayLineReserve);
+  mDelayLines.assign(size_t(std::max(mMaxInputs, mMaxOutputs)), std::vector<sample>(kDelayLineLength, 0.0));
   SetLatency(config.latency);
 }
 
@@ -41,10 +40,19 @@ void IPlugProcessor::ProcessAudioBlock(sample** inputs, sample** outputs, int nF
 
 void IPlugProcessor::SetLatency(int samples) {
   samples = std::max(samples, 0);
+  // A line is one frame longer than the latency, since a frame is written before the delayed one is
+  // read. A longer line keeps the history it has, oldest first, behind zeros for what it never held.
+  const size_t length = size_t(samples) + 1;
+  if (!mDelayLines.empty() && length > mDelayLines.front().size()) {
+    for (auto& line : mDelayLines) {
+      std::vector<sample> longer(length, 0.0);
+      std::rotate_copy(line.begin(), line.begin() + mDelayPosition, line.end(),
+                       longer.end() - std::ptrdiff_t(line.size()));
+      line.swap(longer);
+    }
+    mDelayPosition = 0;
+  }
   mLatency.store(samples, std::memory_order_relaxed);
-  for (auto& line : mDelayLines)
-    line.assign(size_t(samples), 0.0);
-  mDelayPosition = 0;
 }
 
 const IOConfig* IPlugProcessor::GetIOConfig(int index) const {
@@ -68,9 +76,11 @@ void IPlugProcessor::PrepareForBlock(int nFrames) {
 }
 
 void IPlugProcessor::RunBlock(int nFrames) {
-  if (GetBypassed())
-    PassThroughBuffers(mInputPointers.data(), mOutputPointers.data(), nFrames);
-  else
+  // The delay lines follow the input in every block, so that a bypass engaged at any block boundary
+  // delays the input that came before it: never zeros, never frames of an earlier bypass.
+  const bool bypassed = GetBypassed();
+  DelayInputs(mInputPointers.data(), bypassed ? mOutputPointers.data() : nullptr, nFrames);
+  if (!bypassed)
     ProcessAudioBlock(mInputPointers.data(), mOutputPointers.data(), nFrames);
 }
 
@@ -136,28 +146,27 @@ void IPlugProcessor::ProcessBuffers(const double* const* inputs, int nInputs, do
   RunBlock(nFrames);
 }
 
-void IPlugProcessor::PassThroughBuffers(sample** inputs, sample** outputs, int nFrames) {
-  const int length = GetLatency();
-  for (int c = 0; c < mMaxOutputs; ++c) {
-    const sample* in = c < mMaxInputs ? inputs[c] : nullptr;
-    sample* out = outputs[c];
-    if (length == 0) {
-      for (int i = 0; i < nFrames; ++i)
-        out[i] = in ? in[i] : 0.0;
-      continue;
-    }
-    std::vector<sample>& line = mDelayLines[size_t(c)];
-    int position = mDelayPosition;
+void IPlugProcessor::DelayInputs(sample** inputs, sample** outputs, int nFrames) {
+  const int latency = GetLatency();
+  for (size_t c = 0; c < mDelayLines.size(); ++c) {
+    const sample* in = int(c) < mMaxInputs ? inputs[c] : nullptr;
+    sample* out = outputs && int(c) < mMaxOutputs ? outputs[c] : nullptr;
+    std::vector<sample>& line = mDelayLines[c];
+    const int length = int(line.size());
+    int write = mDelayPosition;
+    int read = write >= latency ? write - latency : write - latency + length;
     for (int i = 0; i < nFrames; ++i) {
-      const sample x = in ? in[i] : 0.0;
-      out[i] = line[size_t(position)];
-      line[size_t(position)] = x;
-      if (++position == length)
-        position = 0;
+      line[size_t(write)] = in ? in[i] : 0.0;
+      if (out)
+        out[i] = line[size_t(read)];
+      if (++write == length)
+        write = 0;
+      if (++read == length)
+        read = 0;
     }
   }
-  if (length > 0)
-    mDelayPosition = int((int64_t(mDelayPosition) + nFrames) % length);
+  if (!mDelayLines.empty())
+    mDelayPosition = int((int64_t(mDelayPosition) + nFrames) % int64_t(mDelayLines.front().size()));
 }
 
 } // namespace iplug

@@ -35,8 +35,9 @@ public:
   // The current buffer length: the longest block so far, at least 512.
   int GetBlockSize() const { return mBlockSize; }
   int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
-  // Records the latency and resizes and clears the delay line used while bypassed. Host-format
-  // wrappers tell the host first.
+  // Records the latency, which the bypass then delays by, taking the delayed frames from the input
+  // history of its delay line; grows the line, which allocates, only for a latency of 8192 frames or
+  // more. Host-format wrappers tell the host first.
   virtual void SetLatency(int samples);
 
   int NIOConfigs() const { return int(mIOConfigs.size()); }
@@ -52,7 +53,7 @@ public:
 
 protected:
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
-  // While bypassed the framework copies input to output through the latency delay line itself.
+  // While bypassed the framework itself copies input to output, delayed by the latency.
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   void SetTimeInfo(const ITimeInfo& timeInfo) { mTimeInfo = timeInfo; }
 
@@ -70,7 +71,9 @@ private:
   // Grows the buffers and runs the reset hook before a block longer than they are.
   void PrepareForBlock(int nFrames);
   void RunBlock(int nFrames);
-  void PassThroughBuffers(sample** inputs, sample** outputs, int nFrames);
+  // Writes the block's inputs into the delay lines and, given outputs (the bypass), writes them the
+  // input frames that lie the latency back.
+  void DelayInputs(sample** inputs, sample** outputs, int nFrames);
 
   std::vector<IOConfig> mIOConfigs;
   int mMaxInputs = 0;
@@ -88,7 +91,8 @@ private:
   std::vector<std::vector<sample>> mOutputScratch;
   std::vector<sample*> mInputPointers;
   std::vector<sample*> mOutputPointers;
-  // One line per channel, as long as the latency; all channels share the position.
+  // One line per channel of the latest input frames, longer than the latency; all channels share
+  // the position where the next frame is written.
   std::vector<std::vector<sample>> mDelayLines;
   int mDelayPosition = 0;
 };

@@ -4,7 +4,16 @@
 //   VELMO_UPDATE_GOLDEN=1 ./velmo_dsp_golden_tests
 // which rewrites every file from the current code (and passes); commit the new files with the change.
 // Each file is the render's output as little-endian float64, left and right interleaved per frame.
+//
+// The renders depend on the last bits of the C maths library's tanh, atan, tan, exp and pow, which
+// differ between libraries and their versions. maths-library.txt beside the files names the one they
+// were made with (the switch rewrites it too), and a render that differs says whether this run uses
+// another.
 #include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -84,6 +93,37 @@ std::string PathOf(const GoldenCase& c) {
   return std::string(VELMO_GOLDEN_DIR) + "/" + c.name + ".f64";
 }
 
+const std::string kLibraryRecordPath = std::string(VELMO_GOLDEN_DIR) + "/maths-library.txt";
+
+// The C library this run's maths functions come from, with its version: "glibc 2.36".
+std::string RunningMathsLibrary() {
+#if defined(__GLIBC__)
+  return std::string("glibc ") + gnu_get_libc_version();
+#else
+  return "an unknown C library";
+#endif
+}
+
+// The library the stored renders were made with, empty when no record is there.
+std::string RecordedMathsLibrary() {
+  std::ifstream file(kLibraryRecordPath);
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+// Why a render may differ from its stored bytes, as far as the maths library can tell.
+std::string LibraryNote() {
+  const std::string recorded = RecordedMathsLibrary(), running = RunningMathsLibrary();
+  if (recorded.empty())
+    return "; no record of the maths library the stored renders were made with (" + kLibraryRecordPath + ")";
+  if (recorded != running)
+    return "; the stored renders were made with " + recorded + ", this run uses " + running +
+           ", whose tanh, atan, tan, exp or pow may round differently in the last bit";
+  return "; made with this run's maths library (" + running +
+         "), so the difference lies in the code or its compilation";
+}
+
 std::vector<unsigned char> ToBytes(const std::vector<double>& samples) {
   std::vector<unsigned char> bytes;
   for (double v : samples) {
@@ -105,6 +145,9 @@ TEST_P(Golden, RenderMatchesTheStoredOutputBitForBit) {
     std::ofstream file(PathOf(c), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(rendered.data()), static_cast<std::streamsize>(rendered.size()));
     ASSERT_TRUE(file.good()) << "could not write " << PathOf(c);
+    std::ofstream record(kLibraryRecordPath, std::ios::trunc);
+    record << RunningMathsLibrary() << "\n";
+    ASSERT_TRUE(record.good()) << "could not write " << kLibraryRecordPath;
     return;
   }
   std::ifstream file(PathOf(c), std::ios::binary);
@@ -116,9 +159,15 @@ TEST_P(Golden, RenderMatchesTheStoredOutputBitForBit) {
     if (std::memcmp(&stored[i], &rendered[i], 8) != 0) {
       const size_t sample = i / 8;
       FAIL() << c.name << ": first difference at frame " << sample / 2
-             << (sample % 2 == 0 ? " left" : " right");
+             << (sample % 2 == 0 ? " left" : " right") << LibraryNote();
     }
   }
+}
+
+// The record the failure messages rely on is there.
+TEST(GoldenRecord, NamesTheMathsLibraryTheRendersWereMadeWith) {
+  EXPECT_FALSE(RecordedMathsLibrary().empty())
+      << "no record in " << kLibraryRecordPath << " (VELMO_UPDATE_GOLDEN=1 writes it)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, Golden,

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,38 @@ TEST_F(AAXWrapperTest, EditorGesturesAskTheHostAndCallTheHook) {
   EXPECT_TRUE(plug->changes.empty());
 }
 
+// A host that uninitialises the instance while controls are held hears every gesture end, in the order
+// they began, before it lets go; the ends the editor gives later, and any after a new initialisation,
+// reach no host.
+TEST_F(AAXWrapperTest, UninitialisingEndsEveryOpenGestureInBeginOrder) {
+  auto kinds = [this] {
+    std::vector<std::string> seen;
+    for (const auto& call : automation.Calls())
+      seen.push_back(call.kind + " " + call.id);
+    return seen;
+  };
+  plug->BeginInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kGain);
+  plug->EndInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kMode);
+  automation.Clear();
+
+  ASSERT_EQ(plug->Uninitialize(), AAX_SUCCESS);
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"Release 2", "Release 3"}));
+  plug->EndInformHostOfParamChangeFromUI(kGain);
+  EXPECT_EQ(kinds().size(), 2u) << "the editor's own end comes too late for the host";
+
+  FakeAutomation next;
+  ASSERT_EQ(plug->Initialize(&controller, &next), AAX_SUCCESS);
+  plug->EndInformHostOfParamChangeFromUI(kMode);
+  plug->BeginInformHostOfParamChangeFromUI(kGain);
+  plug->EndInformHostOfParamChangeFromUI(kGain);
+  ASSERT_EQ(next.Calls().size(), 2u) << "no release of a gesture the new host never heard begin";
+  EXPECT_EQ(next.Calls()[0].kind + next.Calls()[1].kind, "TouchRelease");
+  plug->Uninitialize();
+  EXPECT_EQ(next.Calls().size(), 2u);
+}
+
 TEST_F(AAXWrapperTest, OffersOneChunkUnderTheUniqueIdentifier) {
   int32_t count = 0;
   plug->GetNumberOfChunks(&count);
@@ -200,6 +235,33 @@ TEST_F(AAXWrapperTest, OffersOneChunkUnderTheUniqueIdentifier) {
   double mode = 0.0;
   std::memcpy(&mode, buffer.Get()->fData + 16, 8);
   EXPECT_EQ(mode, 1.0);
+}
+
+// The host allocates the header and fSize bytes, exactly, so that AddressSanitizer sees a write past
+// them; a record with less room than the state is refused and left as the host filled it.
+TEST_F(AAXWrapperTest, GetChunkRefusesARecordWithLessRoomThanTheState) {
+  constexpr unsigned char kFill = 0xa5;
+  for (int32_t room : {-1, 0, 8, 19, 20, 23, 24, 25, 200}) {
+    const size_t bytes = AAX_ChunkAllocationSize(uint32_t(std::max(room, 0)));
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[bytes]);
+    std::memset(storage.get(), kFill, bytes);
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.get());
+    chunk->fSize = room;
+    const std::vector<unsigned char> before(storage.get(), storage.get() + bytes);
+
+    const AAX_Result result = plug->GetChunk(kChunkID, chunk);
+    if (room < 24) {
+      EXPECT_EQ(result, AAX_ERROR_INVALID_ARGUMENT) << room;
+      EXPECT_EQ(std::vector<unsigned char>(storage.get(), storage.get() + bytes), before)
+          << "a refused record of " << room << " bytes was written";
+    } else {
+      ASSERT_EQ(result, AAX_SUCCESS) << room;
+      EXPECT_EQ(chunk->fSize, 24) << room;
+      const size_t end = offsetof(AAX_SPlugInChunk, fData) + 24;
+      EXPECT_EQ(std::count(storage.get() + end, storage.get() + bytes, kFill), std::ptrdiff_t(bytes - end))
+          << "written past the state in a record of " << room << " bytes";
+    }
+  }
 }
 
 TEST_F(AAXWrapperTest, SetChunkRestoresAndTellsHostAndEditor) {

@@ -133,9 +133,11 @@ TEST_F(ProcessorTest, SetLatencyTellsTheHostThenRecords) {
   EXPECT_EQ(plug->GetLatency(), 64);
 }
 
+// The delay line follows the input in processed blocks too, so that the bypass, engaged right after
+// the latency was set, delays the input that came before it.
 TEST_F(ProcessorTest, MasterBypassCopiesThroughTheLatencyDelayLine) {
   plug->latencyToSet = 3;
-  auto warmup = Ramp(4, 0.0f);
+  auto warmup = Ramp(4, 1.0f);
   std::vector<float> sink(4);
   Render<float>(kRender, plug.get(), {warmup.data()}, {sink.data()}, 4);
   plug->latencyToSet = -1;
@@ -150,12 +152,34 @@ TEST_F(ProcessorTest, MasterBypassCopiesThroughTheLatencyDelayLine) {
   Render<float>(kRender, plug.get(), {first.data()}, {out1.data()}, 5);
   Render<float>(kRender, plug.get(), {second.data()}, {out2.data()}, 5);
   EXPECT_TRUE(plug->log.empty()) << "the block routine is not called while bypassed";
-  EXPECT_EQ(out1, (std::vector<float>{0, 0, 0, 10, 11}));
+  EXPECT_EQ(out1, (std::vector<float>{2, 3, 4, 10, 11}));
   EXPECT_EQ(out2, (std::vector<float>{12, 13, 14, 20, 21}));
 
   plug->SetParameterNormalizedValue(cDefaultMasterBypassID, 0.0);
   Render<float>(kRender, plug.get(), {first.data()}, {out1.data()}, 5);
   EXPECT_EQ(plug->log.back(), "block 5");
+}
+
+// A latency set while bypassed holds from the next block, its delayed frames taken from the input
+// history; a line grown for a long latency keeps that history.
+TEST_F(ProcessorTest, ALatencySetWhileBypassedDelaysByTheNewLatencyAtOnce) {
+  plug->SetBypassed(true);
+  auto render = [&](std::vector<float> in) {
+    std::vector<float> out(in.size());
+    Render<float>(kRender, plug.get(), {in.data()}, {out.data()}, int(in.size()));
+    return out;
+  };
+  EXPECT_EQ(render({1, 2, 3, 4, 5, 6}), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+  plug->SetLatency(4);
+  EXPECT_EQ(render({7, 8, 9}), (std::vector<float>{3, 4, 5}));
+  plug->SetLatency(1);
+  EXPECT_EQ(render({10, 11}), (std::vector<float>{9, 10}));
+  plug->SetLatency(9000);
+  EXPECT_EQ(render({12, 13}), (std::vector<float>{0, 0})) << "older than any input";
+  plug->SetLatency(3);
+  EXPECT_EQ(render({14, 15, 16}), (std::vector<float>{11, 12, 13}));
+  plug->SetLatency(0);
+  EXPECT_EQ(render({17}), (std::vector<float>{17}));
 }
 
 TEST_F(ProcessorTest, MasterBypassWithoutLatencyIsAPlainCopy) {

@@ -77,7 +77,8 @@ TEST(ThreadsTest, ParameterChangesFromTwoThreadsWhileBlocksAreProcessed) {
 }
 
 // The host uninitialises its instance, the view still open, while the editor's thread is in the middle
-// of gestures; the gestures after that reach no host.
+// of gestures: the host has heard every gesture end by the time Uninitialize returns, and the gestures
+// after that reach no host.
 TEST(ThreadsTest, TheHostUninitialisesWhileTheEditorsThreadGestures) {
   test_host::FakeController controller;
   test_host::FakeAutomation automation;
@@ -99,7 +100,17 @@ TEST(ThreadsTest, TheHostUninitialisesWhileTheEditorsThreadGestures) {
   const size_t calls = automation.Calls().size();
   stop = true;
   editor.join();
-  EXPECT_LE(automation.Calls().size(), calls + 3) << "at most the gesture under way as the host let go";
+  const auto all = automation.Calls();
+  EXPECT_LE(all.size(), calls + 1) << "at most the value change under way as the host let go";
+  std::string heard;
+  for (size_t i = 0; i < calls; ++i) {
+    if (all[i].kind != "Set")
+      heard += all[i].kind == "Touch" ? "(" : ")";
+  }
+  std::string paired;
+  for (size_t i = 0; i < heard.size() / 2; ++i)
+    paired += "()";
+  EXPECT_EQ(heard, paired) << "every touch released before the next, and none left open";
 }
 
 // The editor opens, takes a frame and closes on its own thread while the host saves and restores the

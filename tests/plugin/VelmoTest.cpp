@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,58 @@ TEST_F(VelmoHostTest, BlocksDelegateToTheSignalPathAndReportLatencyOnChange) {
   EXPECT_EQ(controller.LatencyCalls(), (std::vector<int32_t>{64, 0}));
   EXPECT_EQ(outL, inL);
   EXPECT_EQ(outR, inR);
+}
+
+// With oversampling on the instance delays its output by 64 frames, and so must the framework's bypass,
+// which takes over at any block boundary: while bypassed the output is the input of 64 frames before,
+// bit for bit, whether those frames arrived bypassed or processed, and never audio of an earlier
+// bypass. A stretch of silence ends the loud input, so that a bypass engaged there must be silent.
+TEST_F(VelmoHostTest, TheBypassGivesTheInputDelayedByTheLatencyWhereverItEngages) {
+  velmo->SetParameterNormalizedValue("12", 1.0); // Oversampling on
+  std::vector<float> history;                    // every input frame so far
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto render = [&](int frames, bool silent) {
+    const size_t n = static_cast<size_t>(frames);
+    std::vector<float> inL(n), inR(n), outL(n), outR(n);
+    for (int i = 0; i < frames; ++i) {
+      inL[size_t(i)] = silent ? 0.0f : float(int32_t(next())) * 0x1p-32f;
+      inR[size_t(i)] = -inL[size_t(i)];
+    }
+    const size_t start = history.size();
+    history.insert(history.end(), inL.begin(), inL.end());
+    test_host::Render<float>(iplug::AAX_CIPlugParameters::StaticRenderAudio, velmo.get(),
+                             {inL.data(), inR.data()}, {outL.data(), outR.data()}, frames);
+    return std::make_pair(start, std::move(outL));
+  };
+
+  render(100, false); // processed: reports the 64 frames
+  ASSERT_EQ(velmo->GetLatency(), 64);
+  int engagements = 0, silentEngagements = 0, wrong = 0;
+  bool bypassed = false;
+  for (int block = 0; block < 400; ++block) {
+    const bool silent = block >= 200;
+    if (next() % 3 == 0) {
+      bypassed = !bypassed;
+      velmo->SetParameterNormalizedValue(cDefaultMasterBypassID, bypassed ? 1.0 : 0.0);
+      engagements += bypassed;
+      silentEngagements += bypassed && silent;
+    }
+    const auto [start, out] = render(1 + int(next() % 700), silent);
+    if (!bypassed)
+      continue;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t t = start + i;
+      const float expected = t >= 64 ? history[t - 64] : 0.0f;
+      if (out[i] != expected && ++wrong <= 5)
+        ADD_FAILURE() << "frame " << t << ": " << out[i] << " where the input 64 frames before was "
+                      << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(engagements, 20);
+  EXPECT_GE(silentEngagements, 5);
+  EXPECT_EQ(controller.LatencyCalls(), std::vector<int32_t>{64}) << "the latency holds across the bypass";
 }
 
 TEST(VelmoDestructionTest, DeleteThroughAnyInterfaceDestroysTheWholeObjectOnce) {

@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 
+#include "AAX_SPlugInChunk.h"
 #include "CheckSupport.h"
 #include "Validation.h"
 #include "ValidationHost.h"
@@ -238,6 +242,81 @@ CheckResult RunHostSide(Session& session) {
 
 CheckResult CheckChunks(Session& session) {
   return session.Settings().fuzzerPath.empty() ? RunHostSide(session) : RunFuzzer(session);
+}
+
+// Hosts that hand GetChunk a record with less room than the state (an older or a smaller buffer, or
+// none set): the host allocated the header and fSize bytes. A record with less room than the size
+// GetChunkSize gives is refused and left as the host filled it; one with room enough gets the state,
+// its fSize set to the state's length, and nothing is written past that. Guard bytes after the room,
+// as many as the state has, show a write past it without corrupting the validation's own heap.
+CheckResult CheckChunkRoom(Session& session) {
+  CheckResult result;
+  constexpr size_t kGuard = kChunkBytes + 16;
+  constexpr unsigned char kFill = 0xa5;
+  const int64_t states = session.Scaled(200);
+  Random random(session.Settings().seed + 12);
+  std::string error;
+  auto instance = session.NewInstance(48000.0, error);
+  if (!result.Expect(instance != nullptr, error))
+    return result;
+  AAX_IEffectParameters* effect = instance->Effect();
+  AAX_CTypeID id = 0;
+  uint32_t size = 0;
+  if (!result.Expect(effect->GetChunkIDFromIndex(0, &id) == AAX_SUCCESS &&
+                         effect->GetChunkSize(id, &size) == AAX_SUCCESS && size == kChunkBytes,
+                     "the instance announces a chunk of " + std::to_string(size) + " bytes, not 116"))
+    return result;
+
+  std::vector<int32_t> rooms = {std::numeric_limits<int32_t>::min()};
+  for (int32_t room = -1; room <= int32_t(size) + 16; ++room)
+    rooms.push_back(room);
+  int64_t calls = 0, refused = 0, writtenRefused = 0, served = 0, wrongState = 0, writtenPast = 0;
+  std::vector<char> state;
+  for (int64_t round = 0; round < states; ++round) {
+    for (int index = 1; index < kChunkParameters; ++index) {
+      const ParameterRange& range = kChunkRanges[size_t(index)];
+      SetValue(effect, index, range.min + random.Uniform() * (range.max - range.min));
+    }
+    if (!result.Expect(instance->SaveState(state, error), error))
+      return result;
+    for (int32_t room : rooms) {
+      const size_t allocated = AAX_ChunkAllocationSize(uint32_t(std::max(room, 0)));
+      std::vector<unsigned char> storage(allocated + kGuard, kFill);
+      auto* chunk = new (storage.data()) AAX_SPlugInChunk;
+      chunk->fSize = room;
+      const std::vector<unsigned char> before = storage;
+      const AAX_Result answer = effect->GetChunk(id, chunk);
+      ++calls;
+      const std::string where = "a record with room for " + std::to_string(room) + " bytes";
+      if (room < int32_t(size)) {
+        ++refused;
+        result.Expect(answer != AAX_SUCCESS, where + " was not refused");
+        if (storage != before) {
+          ++writtenRefused;
+          result.Fail(where + " was written into");
+        }
+        continue;
+      }
+      ++served;
+      const size_t end = offsetof(AAX_SPlugInChunk, fData) + size;
+      const bool same = answer == AAX_SUCCESS && chunk->fSize == int32_t(size) &&
+                        std::memcmp(chunk->fData, state.data(), size) == 0;
+      if (!same) {
+        ++wrongState;
+        result.Fail(where + " did not receive the saved state");
+      }
+      if (!std::equal(storage.begin() + ptrdiff_t(end), storage.end(), before.begin() + ptrdiff_t(end))) {
+        ++writtenPast;
+        result.Fail(where + " was written past the state's " + std::to_string(size) + " bytes");
+      }
+    }
+  }
+  result.figure = Grouped(calls) + " GetChunk calls over " + Grouped(states) +
+                  " states, with room for -2147483648 and -1 to 132 bytes: " + Grouped(refused) +
+                  " with less room than the 116 bytes, " + Grouped(refused - writtenRefused) +
+                  " of them refused untouched; " + Grouped(served) + " with room enough, " +
+                  Grouped(wrongState) + " not given the state, " + Grouped(writtenPast) + " written past it";
+  return result;
 }
 
 } // namespace validation

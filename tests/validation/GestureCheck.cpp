@@ -1,8 +1,9 @@
 // Random editor sessions, driven as a host drives an off-screen view with pointer input of its own:
-// presses, drags, wheel turns and releases anywhere on the view, then the view closed or the editor
-// released, often while a control is still held. The host must hear a release after every touch, in
-// order: never a second touch of a parameter already touched, never a release of one not touched, and
-// nothing touched once a session is over.
+// presses, drags, wheel turns and releases anywhere on the view, then the view closed, the editor
+// released, or the instance uninitialised under the open view, often while a control is still held.
+// The host must hear a release after every touch, in order: never a second touch of a parameter
+// already touched, never a release of one not touched, nothing touched once the instance is
+// uninitialised, and nothing touched once a session is over.
 #include <deque>
 #include <memory>
 #include <set>
@@ -77,13 +78,15 @@ public:
 };
 
 struct Tally {
-  int64_t presses = 0, drags = 0, wheels = 0, closedHeld = 0, releasedOpen = 0;
+  int64_t presses = 0, drags = 0, wheels = 0, closedHeld = 0, releasedOpen = 0, uninitialised = 0,
+          uninitialisedHeld = 0;
 };
 
-// One session: opens the view, makes a few random gestures, then closes the view or lets go of the
-// editor with the view still open.
-void RunSession(AAX_IEffectGUI& gui, AAX_IEffectParameters* effect, PointerView& view, Random& random,
-                Tally& tally) {
+// One session: opens the view, makes a few random gestures, then closes the view, lets go of the
+// editor with the view still open, or uninitialises the instance with the view open (and initialises
+// it again, before or after the view closes).
+void RunSession(AAX_IEffectGUI& gui, AAX_IEffectParameters* effect, GestureRecorder& recorder,
+                PointerView& view, Random& random, Tally& tally) {
   gui.Initialize(effect);
   view.input.clear();
   gui.SetViewContainer(&view);
@@ -135,8 +138,29 @@ void RunSession(AAX_IEffectGUI& gui, AAX_IEffectParameters* effect, PointerView&
       gui.TimerWakeup();
   }
   gui.TimerWakeup();
+  const double ending = random.Uniform();
+  if (ending < 0.2) {
+    // The host uninitialises the instance under the open view: it has heard every gesture end by then.
+    ++tally.uninitialised;
+    tally.uninitialisedHeld += held ? 1 : 0;
+    effect->Uninitialize();
+    for (const std::string& id : recorder.touched)
+      recorder.faults.push_back("parameter " + id + " still touched when the instance was uninitialised");
+    recorder.touched.clear();
+    const bool again = random.Chance(0.5);
+    if (again)
+      effect->Initialize(&recorder, &recorder);
+    // The user lets go after that: the editor's own end reaches no host, the new one included.
+    event(AAX_eViewPointer_Release, x, y);
+    gui.TimerWakeup();
+    gui.SetViewContainer(nullptr);
+    gui.Uninitialize();
+    if (!again)
+      effect->Initialize(&recorder, &recorder);
+    return;
+  }
   tally.closedHeld += held ? 1 : 0;
-  if (random.Chance(0.3)) {
+  if (ending < 0.44) {
     // The host lets go of the editor object with its view still open.
     ++tally.releasedOpen;
   } else {
@@ -172,7 +196,7 @@ CheckResult CheckGestures(Session& session) {
     AAX_IEffectGUI* gui = reinterpret_cast<AAX_CCreateEffectGUIProc>(guiProc)();
     if (!result.Expect(gui != nullptr, "the editor's creation procedure gave no editor"))
       break;
-    RunSession(*gui, effect, view, random, tally);
+    RunSession(*gui, effect, recorder, view, random, tally);
     gui->Release();
     for (const std::string& fault : recorder.faults)
       result.Fail("session " + std::to_string(s) + ": " + fault);
@@ -189,7 +213,9 @@ CheckResult CheckGestures(Session& session) {
   result.figure = Grouped(sessions) + " editor sessions (" + Grouped(tally.presses) + " presses, " +
                   Grouped(tally.drags) + " drags, " + Grouped(tally.wheels) + " wheel turns, " +
                   Grouped(tally.closedHeld) + " ended with the button down, " + Grouped(tally.releasedOpen) +
-                  " editors released with the view open): " + Grouped(recorder.begins) + " gestures begun, " +
+                  " editors released with the view open, " + Grouped(tally.uninitialised) +
+                  " instances uninitialised under the open view, " + Grouped(tally.uninitialisedHeld) +
+                  " of them with a control held): " + Grouped(recorder.begins) + " gestures begun, " +
                   Grouped(recorder.ends) + " ended";
   return result;
 }

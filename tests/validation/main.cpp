@@ -27,6 +27,8 @@ const CheckSpec kChecks[] = {
     {"realtime", "real time", CheckRealTime, true},
     {"lifecycle", "life cycle", CheckLifeCycle, false},
     {"description", "description", CheckDescription, true},
+    {"bypass", "bypass delay", CheckBypass, true},
+    {"chunk-room", "chunk record room", CheckChunkRoom, true},
 };
 
 const char* const kHelp =

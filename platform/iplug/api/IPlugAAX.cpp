@@ -1,5 +1,6 @@
 #include "IPlugAAX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@ namespace iplug {
 IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(config, kAPIAAX), IPlugProcessor(config, kAPIAAX) {
   (void)info;
+  mOpenGestures.reserve(size_t(NParams()));
 }
 
 IPlugAAX::~IPlugAAX() {
@@ -116,14 +118,35 @@ void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue) {
 
 void IPlugAAX::BeginInformHostOfParamChange(int paramIdx) {
   const std::string id = ParamIDFromIndex(paramIdx);
-  if (AAX_IAutomationDelegate* automation = AutomationDelegate(); automation && !id.empty())
-    automation->PostTouchRequest(id.c_str());
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  AAX_IAutomationDelegate* automation = AutomationDelegate();
+  if (!automation || id.empty())
+    return;
+  automation->PostTouchRequest(id.c_str());
+  mOpenGestures.push_back(paramIdx);
 }
 
 void IPlugAAX::EndInformHostOfParamChange(int paramIdx) {
-  const std::string id = ParamIDFromIndex(paramIdx);
-  if (AAX_IAutomationDelegate* automation = AutomationDelegate(); automation && !id.empty())
-    automation->PostReleaseRequest(id.c_str());
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  // A gesture the host never heard begin, or one ended when the host uninitialised, ends silently.
+  const auto open = std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx);
+  if (open == mOpenGestures.end())
+    return;
+  mOpenGestures.erase(open);
+  if (AAX_IAutomationDelegate* automation = AutomationDelegate())
+    automation->PostReleaseRequest(ParamIDFromIndex(paramIdx).c_str());
+}
+
+AAX_Result IPlugAAX::Uninitialize() {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  // One at a time from the front, since the host may begin or end another from inside a release.
+  while (!mOpenGestures.empty()) {
+    const int paramIdx = mOpenGestures.front();
+    mOpenGestures.erase(mOpenGestures.begin());
+    if (AAX_IAutomationDelegate* automation = AutomationDelegate())
+      automation->PostReleaseRequest(ParamIDFromIndex(paramIdx).c_str());
+  }
+  return AAX_CIPlugParameters::Uninitialize();
 }
 
 bool IPlugAAX::EditorResize(int viewWidth, int viewHeight) {
@@ -197,6 +220,10 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) cons
     return AAX_ERROR_NULL_ARGUMENT;
   IByteChunk state;
   SaveState(state);
+  // The host allocated the header and fSize bytes: a record with less room than the state is refused
+  // before anything is written into it.
+  if (chunk->fSize < state.Size())
+    return AAX_ERROR_INVALID_ARGUMENT;
   chunk->fSize = state.Size();
   if (state.Size() > 0)
     std::memcpy(chunk->fData, state.GetData(), size_t(state.Size()));

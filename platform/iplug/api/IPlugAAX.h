@@ -2,7 +2,9 @@
 // the host's chunk calls with the plug-in's saved state.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "AAX_CIPlugParameters.h"
 #include "IPlugAPIBase.h"
@@ -23,11 +25,16 @@ public:
   // The host's "playback starting" runs the reset hook, so that the values the host set since
   // initialisation hold from the first frame; other notifications are taken and ignored.
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
+  // Ends every gesture the host heard begin and not end, in the order they began, then lets go of
+  // the host's controller and automation delegate.
+  AAX_Result Uninitialize() override;
 
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
   AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const override;
+  // Writes the state into a record whose fSize gives room for it and sets fSize to its length; a
+  // record with less room is refused and left untouched.
   AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const override;
   // Refuses another identifier and a negative data size, changing nothing; otherwise restores
   // the state, tells the host and the editor the parameters' values and counts one change.
@@ -60,6 +67,11 @@ private:
 
   bool mParametersPublished = false;
   AAX_IViewContainer* mViewContainer = nullptr;
+  // The parameters whose gesture the host heard begin and not yet end, the oldest first. The editor's
+  // thread begins and ends gestures while the host's thread may uninitialise; recursive, since the
+  // host may call back in from the touch or release it is told of.
+  std::recursive_mutex mGestureMutex;
+  std::vector<int> mOpenGestures;
 };
 
 } // namespace iplug

@@ -87,12 +87,13 @@ private:
   std::vector<Call> mCalls;
 };
 
-// A host chunk record with room for its data, as a host allocates it.
+// A host chunk record with room for its data, as a host allocates it: fSize says how much room.
 class ChunkBuffer {
 public:
   explicit ChunkBuffer(uint32_t dataCapacity = 0)
       : mStorage(new uint64_t[(AAX_ChunkAllocationSize(dataCapacity) + 7) / 8]()) {
     new (mStorage.get()) AAX_SPlugInChunk();
+    Get()->fSize = int32_t(dataCapacity);
   }
   static ChunkBuffer WithData(const std::vector<uint8_t>& data) {
     ChunkBuffer buffer(uint32_t(data.size()));
