@@ -1,5 +1,6 @@
 #include "IPlugPluginBase.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace iplug {
@@ -77,10 +78,16 @@ int IPluginBase::UnserializeEditorSize(const IByteChunk& chunk, int startPos) {
   if (pos < 0 || std::isnan(scale))
     scale = 0.0f;
 
-  if (!IsEditorOpen())
+  if (!IsEditorOpen()) {
     SetEditorSize(width, height, scale);
-  else if (width != 0 && height != 0 && scale != 0.0f)
+    // Paired with the fence of an editor that begins to open: either it reads the size just stored,
+    // or the editor is seen open here and asked for it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (IsEditorOpen() && width != 0 && height != 0 && scale != 0.0f)
+      ResizeOpenEditor(width, height, scale);
+  } else if (width != 0 && height != 0 && scale != 0.0f) {
     ResizeOpenEditor(width, height, scale);
+  }
   return pos;
 }
 
