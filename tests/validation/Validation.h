@@ -91,6 +91,9 @@ CheckResult CheckBadAudio(Session& session);
 CheckResult CheckRealTime(Session& session);
 CheckResult CheckLifeCycle(Session& session);
 CheckResult CheckDescription(Session& session);
+CheckResult CheckViewReentry(Session& session);
+CheckResult CheckViewRefusals(Session& session);
+CheckResult CheckXErrorHandler(Session& session);
 
 // 1234567 as "1,234,567".
 std::string Grouped(int64_t value);

@@ -27,6 +27,9 @@ const CheckSpec kChecks[] = {
     {"realtime", "real time", CheckRealTime, true},
     {"lifecycle", "life cycle", CheckLifeCycle, false},
     {"description", "description", CheckDescription, true},
+    {"view-reentry", "the view changed from inside the editor's calls", CheckViewReentry, true},
+    {"view-refusals", "views that cannot open", CheckViewRefusals, true},
+    {"x-errors", "X error handler", CheckXErrorHandler, false},
 };
 
 const char* const kHelp =
