@@ -22,7 +22,7 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
   // idle after it has opened; a save meanwhile reads the size it opens at.
   mResizePending.store(false, std::memory_order_relaxed);
   KeepOpenEditorSize();
-  mEditorOpen.store(true, std::memory_order_relaxed);
+  mEditorOpen.store(true, std::memory_order_release);
   // Paired with the fence of a restore that found the editor closed: either the remembered size read
   // here is the one it stored, or it sees the editor open and asks it for that size.
   std::atomic_thread_fence(std::memory_order_seq_cst);
