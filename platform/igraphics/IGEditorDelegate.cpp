@@ -23,9 +23,9 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
   mResizePending.store(false, std::memory_order_relaxed);
   KeepOpenEditorSize();
   mEditorOpen.store(true, std::memory_order_release);
-  // Paired with the fence of a restore that found the editor closed: either the remembered size read
-  // here is the one it stored, or it sees the editor open and asks it for that size.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Either the remembered size read here is the one a restore that found the editor closed stored, or
+  // the restore sees the editor open and asks it for that size.
+  OrderEditorSizeHandover();
   int width = GetEditorWidth(), height = GetEditorHeight();
   float scale = GetEditorScale();
   if (StoredSizeFor(*graphics, width, height, scale)) {

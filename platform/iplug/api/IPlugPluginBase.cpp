@@ -1,6 +1,5 @@
 #include "IPlugPluginBase.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace iplug {
@@ -80,9 +79,9 @@ int IPluginBase::UnserializeEditorSize(const IByteChunk& chunk, int startPos) {
 
   if (!IsEditorOpen()) {
     SetEditorSize(width, height, scale);
-    // Paired with the fence of an editor that begins to open: either it reads the size just stored,
-    // or the editor is seen open here and asked for it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // An editor that began to open meanwhile either reads the size just stored or is seen open here
+    // and asked for it.
+    OrderEditorSizeHandover();
     if (IsEditorOpen() && width != 0 && height != 0 && scale != 0.0f)
       ResizeOpenEditor(width, height, scale);
   } else if (width != 0 && height != 0 && scale != 0.0f) {
