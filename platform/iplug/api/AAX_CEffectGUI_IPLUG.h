@@ -18,8 +18,8 @@ public:
   static AAX_IEffectGUI* Create();
 
   // The open editor's size, otherwise the size the instance remembers as an opening would take it
-  // (within the editor's limits), otherwise the designed size, in the host's points (unscaled units
-  // times the scale, rounded as the editor's window is).
+  // (the designed size at the remembered scale, within the editor's limits), otherwise the designed
+  // size, in the host's points (unscaled units times the scale, rounded as the editor's window is).
   AAX_Result GetViewSize(AAX_Point* size) const override;
   // Closes the view and lets go of the instance, which may go with it.
   AAX_Result Uninitialize() override;
