@@ -37,7 +37,11 @@ AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
     if (!mEffect)
       return AAX_ERROR_NOT_INITIALIZED;
     mContainer = container;
-    CreateViewContainer();
+    const AAX_Result result = CreateViewContainer();
+    if (result != AAX_SUCCESS) {
+      mContainer = nullptr;
+      return result;
+    }
   }
   return AAX_SUCCESS;
 }

@@ -1,5 +1,6 @@
 // The SDK layer's base of an effect's editor: reference counting, the effect it belongs to and the
-// host's view container. A subclass opens and closes its view in CreateViewContainer and
+// host's view container. A subclass opens and closes its view in CreateViewContainer (whose result
+// SetViewContainer reports: a view that did not open leaves no container behind) and
 // DeleteViewContainer; it closes an open view in its own destructor, since the base cannot call
 // back into a destroyed subclass. The editor holds a reference to its effect from Initialize to
 // Uninitialize (or its own end), so that a host may release the effect before it closes the view.
@@ -20,6 +21,7 @@ public:
   // Closes an open view and lets go of the effect.
   AAX_Result Uninitialize() override;
   // A container opens the view in it (closing one open in another container first); null closes it.
+  // A view that could not open in the container is reported, and the editor is left without one.
   AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
   AAX_Result GetViewSize(AAX_Point* size) const override;
   AAX_Result ParameterUpdated(AAX_CParamID id) override;
@@ -29,7 +31,7 @@ protected:
   ~AAX_CEffectGUI() override;
 
   virtual void CreateViewContents() {}
-  virtual void CreateViewContainer() = 0;
+  virtual AAX_Result CreateViewContainer() = 0;
   virtual void DeleteViewContainer() = 0;
 
   AAX_IEffectParameters* GetEffectParameters() const { return mEffect; }

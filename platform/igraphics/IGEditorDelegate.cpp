@@ -15,36 +15,89 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
     mGraphics = mMakeGraphicsFunc();
   if (!mGraphics)
     return nullptr;
+  IGraphics* graphics = mGraphics;
 
   // A request that no open editor took (it closed meanwhile) is dropped: the new editor starts from
-  // the remembered size.
+  // the remembered size. From here on a restore asks the opening editor, which takes it at its first
+  // idle after it has opened; a save meanwhile reads the size it opens at.
   mResizePending.store(false, std::memory_order_relaxed);
-  if (GetEditorWidth() != 0 && GetEditorHeight() != 0 && GetEditorScale() != 0.0f)
-    mGraphics->Resize(GetEditorWidth(), GetEditorHeight(), GetEditorScale());
-
-  void* window = mGraphics->OpenWindow(parent);
-
-  if (mLayoutFunc)
-    mLayoutFunc(mGraphics);
-
-  for (int i = 0; i < NParams(); ++i)
-    mGraphics->SetControlValuesFromParam(i, GetParam(i)->GetNormalized());
-
   KeepOpenEditorSize();
   mEditorOpen.store(true, std::memory_order_release);
+  // Either the remembered size read here is the one a restore that found the editor closed stored, or
+  // the restore sees the editor open and asks it for that size.
+  OrderEditorSizeHandover();
+  int width = GetEditorWidth(), height = GetEditorHeight();
+  float scale = GetEditorScale();
+  if (StoredSizeFor(*graphics, width, height, scale)) {
+    graphics->Resize(width, height, scale);
+    KeepOpenEditorSize();
+  }
+
+  void* window = graphics->OpenWindow(parent);
+  if (!window) {
+    // Nothing stays open, and the remembered size is as it was, or as a restore meanwhile asked.
+    mGraphics = nullptr;
+    mEditorOpen.store(false, std::memory_order_release);
+    if (mResizePending.exchange(false, std::memory_order_acquire))
+      SetEditorSize(mPendingWidth.load(std::memory_order_relaxed),
+                    mPendingHeight.load(std::memory_order_relaxed),
+                    mPendingScale.load(std::memory_order_relaxed));
+    graphics->CloseWindow();
+    if (mCallDepth > 0)
+      mClosedGraphics.emplace_back(graphics);
+    else
+      delete graphics;
+    return nullptr;
+  }
+
+  if (mLayoutFunc)
+    mLayoutFunc(graphics);
+
+  for (int i = 0; i < NParams(); ++i)
+    graphics->SetControlValuesFromParam(i, GetParam(i)->GetNormalized());
+
+  KeepOpenEditorSize();
   return window;
 }
 
 void IGEditorDelegate::CloseWindow() {
-  if (!mGraphics)
+  IGraphics* graphics = mGraphics;
+  if (!graphics)
     return;
-  ApplyPendingEditorSize();
-  SetEditorSize(mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale());
-  mEditorOpen.store(false, std::memory_order_release);
-  mGraphics->EndAllGestures();
-  mGraphics->CloseWindow();
-  delete mGraphics;
+  // A host that closes the view again from inside one of the calls below finds it closed.
   mGraphics = nullptr;
+  int width = graphics->Width(), height = graphics->Height();
+  float scale = graphics->GetDrawScale();
+  if (mResizePending.exchange(false, std::memory_order_acquire)) {
+    int pendingWidth = mPendingWidth.load(std::memory_order_relaxed);
+    int pendingHeight = mPendingHeight.load(std::memory_order_relaxed);
+    float pendingScale = mPendingScale.load(std::memory_order_relaxed);
+    if (StoredSizeFor(*graphics, pendingWidth, pendingHeight, pendingScale))
+      width = pendingWidth, height = pendingHeight, scale = pendingScale;
+  }
+  SetEditorSize(width, height, scale);
+  mEditorOpen.store(false, std::memory_order_release);
+  graphics->EndAllGestures();
+  graphics->CloseWindow();
+  if (mCallDepth > 0)
+    mClosedGraphics.emplace_back(graphics);
+  else
+    delete graphics;
+}
+
+IGEditorDelegate::EditorCall::~EditorCall() {
+  if (--mDelegate.mCallDepth == 0)
+    mDelegate.mClosedGraphics.clear();
+}
+
+bool IGEditorDelegate::StoredSizeFor(const IGraphics& graphics, int& width, int& height, float& scale) const {
+  if (width == 0 || height == 0 || scale == 0.0f)
+    return false;
+  if (!graphics.GetLayoutOnResize()) {
+    width = graphics.Width();
+    height = graphics.Height();
+  }
+  return IGraphics::ConstrainSize(*this, width, height, scale);
 }
 
 bool IGEditorDelegate::GetOpenEditorSize(int& width, int& height, float& scale) const {
@@ -66,13 +119,16 @@ void IGEditorDelegate::ResizeOpenEditor(int width, int height, float scale) {
 void IGEditorDelegate::ApplyPendingEditorSize() {
   if (!mGraphics || !mResizePending.exchange(false, std::memory_order_acquire))
     return;
-  const int width = mPendingWidth.load(std::memory_order_relaxed);
-  const int height = mPendingHeight.load(std::memory_order_relaxed);
-  const float scale = mPendingScale.load(std::memory_order_relaxed);
-  if (width == 0 || height == 0 || scale == 0.0f)
+  int width = mPendingWidth.load(std::memory_order_relaxed);
+  int height = mPendingHeight.load(std::memory_order_relaxed);
+  float scale = mPendingScale.load(std::memory_order_relaxed);
+  if (!StoredSizeFor(*mGraphics, width, height, scale))
     return;
-  mGraphics->Resize(width, height, scale);
-  KeepOpenEditorSize();
+  // The host may close the view from inside the resize's size request (EditorResizeFromUI).
+  IGraphics* graphics = mGraphics;
+  graphics->Resize(width, height, scale);
+  if (graphics == mGraphics)
+    KeepOpenEditorSize();
 }
 
 bool IGEditorDelegate::EditorResizeFromUI(int viewWidth, int viewHeight) {

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "IPlugEditorDelegate.h"
 
@@ -14,6 +16,15 @@ class IGraphics;
 // host may save or restore the state on another thread at any moment, so what a save reads of the
 // open editor (its size and scale, and whether it is open) is kept in relaxed atomics that the
 // editor's thread updates, and a size that a restore asks for waits until the editor's thread takes it.
+//
+// A stored size (the remembered one, or one a restore asks for) is applied as one consistent size: an
+// editor whose layout does not follow a resize keeps the unscaled size its layout fills and takes the
+// stored scale, within its limits; one that lays itself out again takes the stored size and scale.
+//
+// The host may close, re-create or uninitialise the view from inside any call the editor makes to it
+// (a size request, a frame, pointer input). While the editor's thread is inside the graphics object
+// (an EditorCall is alive), closing does everything but delete it: the object is kept, closed, until
+// the outermost call ends, so that the code on the way back out touches no freed memory.
 class IGEditorDelegate : public IEditorDelegate {
 public:
   explicit IGEditorDelegate(int nParams);
@@ -21,9 +32,12 @@ public:
 
   // On every opening: makes a graphics object, resizes it to the remembered size when width,
   // height and scale are all non-zero, opens the window, lays it out and gives every control its
-  // parameter's value. Returns the editor's window, or null when no graphics object was made.
+  // parameter's value. Returns the editor's window, or null when no graphics object was made or its
+  // window could not be opened (nothing stays open then). The editor counts as open from the start,
+  // so that a restore arriving meanwhile is taken at the first idle after it has opened.
   void* OpenWindow(void* parent) override;
-  // Takes a size a restore asked for, remembers the editor's width, height and scale, ends every
+  // Remembers the editor's width, height and scale (or a size a restore asked for, as the editor would
+  // have taken it, without resizing the closing editor or asking the host for anything), ends every
   // gesture still open, closes the window and deletes the graphics object.
   void CloseWindow() override;
   // Any thread, lock-free.
@@ -44,6 +58,19 @@ public:
   // The open editor's graphics object, or null; for the editor's thread only.
   IGraphics* GetUI() const { return mGraphics; }
 
+  // Alive while the editor's thread runs code of the graphics object that may call the host: a
+  // graphics object closed meanwhile is deleted when the outermost one ends.
+  class EditorCall {
+  public:
+    explicit EditorCall(IGEditorDelegate& delegate) : mDelegate(delegate) { ++mDelegate.mCallDepth; }
+    EditorCall(const EditorCall&) = delete;
+    EditorCall& operator=(const EditorCall&) = delete;
+    ~EditorCall();
+
+  private:
+    IGEditorDelegate& mDelegate;
+  };
+
   // Make-graphics: a new graphics object, owned by this delegate from then on.
   std::function<IGraphics*()> mMakeGraphicsFunc = nullptr;
   // Layout: fills a new graphics object with its controls.
@@ -52,8 +79,13 @@ public:
 private:
   // On the editor's thread: copies the graphics object's size and scale where a save reads them.
   void KeepOpenEditorSize();
+  // The size and scale a stored size gives the graphics object, as Resize would make them; false when
+  // the record asks for nothing (a zero) or nothing usable.
+  bool StoredSizeFor(const IGraphics& graphics, int& width, int& height, float& scale) const;
 
   IGraphics* mGraphics = nullptr;
+  int mCallDepth = 0;
+  std::vector<std::unique_ptr<IGraphics>> mClosedGraphics; // closed during a call, deleted after it
   std::atomic<bool> mEditorOpen{false};
   std::atomic<int> mOpenWidth{0};
   std::atomic<int> mOpenHeight{0};

@@ -434,8 +434,14 @@ bool IGraphics::IsDirty(IRECT& area) const {
 }
 
 void IGraphics::OnTimer() {
-  if (mIdleFunc)
+  if (mIdleFunc) {
+    // The idle function may resize the editor, and the host may close the view from inside the size
+    // request: a window closed meanwhile is not drawn.
+    const bool wasOpen = WindowIsOpen();
     mIdleFunc();
+    if (wasOpen && !WindowIsOpen())
+      return;
+  }
   if (mBubble)
     mBubble->Animate();
   IRECT area;

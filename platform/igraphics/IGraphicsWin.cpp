@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,10 +23,14 @@ constexpr unsigned long kDoubleClickMs = 400;
 constexpr int kDoubleClickPixels = 4;
 
 // The host's window may go before the editor's: errors on the editor's own connections (a window
-// that is already gone) are expected then and ignored; other connections keep their handler.
+// that is already gone) are expected then and ignored; other connections keep their handler. Xlib's
+// handler is one for the whole process and runs on whichever thread made the failing call, so the
+// editor's handler is in place only while an editor display is open, and the one it replaced, read
+// there through an atomic, is put back when the last one closes: once the module is unloaded, no
+// handler of it is left for the host's connections to reach.
 std::mutex gDisplaysMutex;
 std::set<Display*> gEditorDisplays;
-XErrorHandler gPreviousHandler = nullptr;
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 
 int EditorErrorHandler(Display* display, XErrorEvent* error) {
   {
@@ -33,19 +38,28 @@ int EditorErrorHandler(Display* display, XErrorEvent* error) {
     if (gEditorDisplays.count(display))
       return 0;
   }
-  return gPreviousHandler ? gPreviousHandler(display, error) : 0;
+  const XErrorHandler previous = gPreviousHandler.load(std::memory_order_acquire);
+  return previous ? previous(display, error) : 0;
 }
 
 void RegisterDisplay(Display* display) {
   std::lock_guard<std::mutex> lock(gDisplaysMutex);
-  static std::once_flag installed;
-  std::call_once(installed, [] { gPreviousHandler = XSetErrorHandler(EditorErrorHandler); });
+  if (gEditorDisplays.empty()) {
+    const XErrorHandler previous = XSetErrorHandler(EditorErrorHandler);
+    if (previous != EditorErrorHandler)
+      gPreviousHandler.store(previous, std::memory_order_release);
+  }
   gEditorDisplays.insert(display);
 }
 
 void UnregisterDisplay(Display* display) {
   std::lock_guard<std::mutex> lock(gDisplaysMutex);
-  gEditorDisplays.erase(display);
+  if (!gEditorDisplays.erase(display) || !gEditorDisplays.empty())
+    return;
+  // A handler that the host put in place after the editor's stays; the editor's goes.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load(std::memory_order_acquire));
+  if (current != EditorErrorHandler)
+    XSetErrorHandler(current);
 }
 
 } // namespace

@@ -45,6 +45,10 @@ public:
   int GetEditorHeight() const { return mEditorHeight.load(std::memory_order_relaxed); }
   float GetEditorScale() const { return mEditorScale.load(std::memory_order_relaxed); }
   void SetEditorSize(int width, int height, float scale);
+  // A restore that finds the editor closed passes here between storing the size and looking again
+  // whether the editor is open; an editor that begins to open, between counting itself open and
+  // reading the size. The two are ordered, so that one of them sees what the other stored.
+  void OrderEditorSizeHandover() { mEditorSizeHandover.fetch_add(1, std::memory_order_acq_rel); }
 
   // The designed editor size and the resize limits; each pair is ordered, whichever way it is given.
   int GetDefaultEditorWidth() const { return mDefaultEditorWidth; }
@@ -93,6 +97,7 @@ private:
   std::atomic<int> mEditorWidth{0};
   std::atomic<int> mEditorHeight{0};
   std::atomic<float> mEditorScale{0.0f};
+  std::atomic<unsigned> mEditorSizeHandover{0};
   int mDefaultEditorWidth = 0;
   int mDefaultEditorHeight = 0;
   int mMinWidth = 0;

@@ -37,5 +37,27 @@ cmp -s "$work/state.bin" <(
   printf '\x00\x00\x00\x00\x00\x00\xf0\x3f'
 ) || fail "a screenshot saved the state"
 
+# A stored size whose width, height and scale disagree is drawn as the stored scale of the editor's
+# own size: the same picture as a state of 789 x 217 at that scale.
+state_of() { # width height scale-bytes
+  {
+    printf "$(printf '\\x%02x\\x%02x\\x00\\x00' $(($1 & 255)) $(($1 >> 8)))"
+    printf "$(printf '\\x%02x\\x%02x\\x00\\x00' $(($2 & 255)) $(($2 >> 8)))"
+    printf "$3"
+    head -c 104 /dev/zero
+  } >"$work/$4.bin"
+}
+for case in "1578 434 \x00\x00\x00\x40 1578x434" "394 108 \x00\x00\x00\x3f 395x109"; do
+  set -- $case
+  state_of "$1" "$2" "$3" odd
+  state_of 789 217 "$3" even
+  "$host" editor --module "$module" --state "$work/odd.bin" --screenshot "$work/odd.png" >/dev/null ||
+    fail "state $1 x $2"
+  "$host" editor --module "$module" --state "$work/even.bin" --screenshot "$work/even.png" >/dev/null ||
+    fail "state 789 x 217"
+  [ "$(png_size "$work/odd.png")" = "$4" ] || fail "state $1 x $2 gave $(png_size "$work/odd.png"), not $4"
+  cmp -s "$work/odd.png" "$work/even.png" || fail "state $1 x $2 is not drawn as 789 x 217 at its scale"
+done
+
 "$host" editor --module "$module" --scale 9 --screenshot "$work/x.png" 2>/dev/null && fail "--scale 9 accepted"
 echo "1 passed, 0 failed"

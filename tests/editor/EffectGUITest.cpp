@@ -284,5 +284,154 @@ TEST(EffectGUITest, TheHostsWindowAndTheDrawingSurfaceAgreeAtEveryScale) {
   }
 }
 
+// A host's view that no window can be opened in.
+class BadView : public OffscreenContainer {
+public:
+  BadView(AAX_EViewContainer_Type type, unsigned long window, const char* display)
+      : OffscreenContainer(1.0f), mType(type), mWindow(window), mDisplay(display) {}
+  AAX_EViewContainer_Type GetType() const override { return mType; }
+  void* GetPtr() const override { return reinterpret_cast<void*>(uintptr_t(mWindow)); }
+  const char* GetDisplayName() const override { return mDisplay; }
+
+private:
+  AAX_EViewContainer_Type mType;
+  unsigned long mWindow;
+  const char* mDisplay;
+};
+
+// The host is told when no view opened, and the editor stays closed and usable: the next container
+// that can hold it opens it.
+TEST(EffectGUITest, AViewThatCannotOpenIsReportedAndLeavesNothingOpen) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  BadView views[] = {{AAX_eViewContainer_Type_NULL, 0, nullptr},
+                     {AAX_EViewContainer_Type(7), 0, nullptr},
+                     {AAX_eViewContainer_Type_X11Window, 0, nullptr},
+                     {AAX_eViewContainer_Type_X11Window, 0x1234, ":7777"}};
+  for (BadView& view : views) {
+    SCOPED_TRACE("type " + std::to_string(int(view.GetType())) + ", window " +
+                 std::to_string(uintptr_t(view.GetPtr())));
+    EXPECT_NE(gui->SetViewContainer(&view), AAX_SUCCESS);
+    EXPECT_EQ(velmo->GetUI(), nullptr);
+    EXPECT_FALSE(velmo->IsEditorOpen());
+    EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_EQ(view.frames, 0);
+    EXPECT_EQ(velmo->GetEditorWidth(), 0) << "the remembered size is untouched";
+  }
+  OffscreenContainer good(1.0f);
+  ASSERT_EQ(gui->SetViewContainer(&good), AAX_SUCCESS);
+  gui->TimerWakeup();
+  EXPECT_EQ(good.frames, 1);
+  gui->Uninitialize();
+}
+
+// An instance has one editor: a second view on it is refused while the first is open, and the first
+// goes on working; once it has closed, the second may open.
+TEST(EffectGUITest, ASecondViewOnAnInstanceIsRefusedWhileTheFirstIsOpen) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> first(iplug::AAX_CEffectGUI_IPLUG::Create());
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> second(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(first->Initialize(velmo.get()), AAX_SUCCESS);
+  ASSERT_EQ(second->Initialize(velmo.get()), AAX_SUCCESS);
+  OffscreenContainer one(1.0f), two(1.0f);
+  ASSERT_EQ(first->SetViewContainer(&one), AAX_SUCCESS);
+  IGraphics* g = velmo->GetUI();
+  EXPECT_NE(second->SetViewContainer(&two), AAX_SUCCESS);
+  EXPECT_EQ(velmo->GetUI(), g) << "the first view keeps its editor";
+  EXPECT_EQ(second->SetViewContainer(nullptr), AAX_SUCCESS);
+  EXPECT_EQ(second->TimerWakeup(), AAX_SUCCESS);
+  EXPECT_EQ(velmo->GetUI(), g);
+  first->TimerWakeup();
+  EXPECT_EQ(one.frames, 1);
+  EXPECT_EQ(two.frames, 0);
+
+  ASSERT_EQ(first->SetViewContainer(nullptr), AAX_SUCCESS);
+  ASSERT_EQ(second->SetViewContainer(&two), AAX_SUCCESS);
+  second->TimerWakeup();
+  EXPECT_EQ(two.frames, 1);
+  EXPECT_EQ(first->TimerWakeup(), AAX_SUCCESS);
+  EXPECT_EQ(one.frames, 1);
+  first->Uninitialize();
+  second->Uninitialize();
+}
+
+// A view that keeps the last frame's pixels.
+class PixelView : public OffscreenContainer {
+public:
+  PixelView() : OffscreenContainer(1.0f) {}
+  void OffscreenFrameDrawn(const uint32_t* data, int32_t width, int32_t height, int32_t stride) override {
+    OffscreenContainer::OffscreenFrameDrawn(data, width, height, stride);
+    pixels.clear();
+    for (int32_t y = 0; y < height; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(data) + y * stride);
+      pixels.insert(pixels.end(), row, row + width);
+    }
+  }
+  std::vector<uint32_t> pixels;
+};
+
+// The first frame of an editor opened on a state whose record holds width, height and scale; the
+// scale it took in *taken.
+std::vector<uint32_t> FirstFrame(int32_t width, int32_t height, float scale, float* taken, AAX_Point* size) {
+  VelmoPtr velmo = MakeVelmo();
+  std::vector<uint8_t> chunk = test_host::SaveChunk(*velmo, AAX_FourCC("VEM1"));
+  std::memcpy(chunk.data(), &width, 4);
+  std::memcpy(chunk.data() + 4, &height, 4);
+  std::memcpy(chunk.data() + 8, &scale, 4);
+  EXPECT_EQ(test_host::RestoreChunk(*velmo, AAX_FourCC("VEM1"), chunk), AAX_SUCCESS);
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+  EXPECT_EQ(gui->Initialize(velmo.get()), AAX_SUCCESS);
+  EXPECT_EQ(gui->GetViewSize(size), AAX_SUCCESS);
+  PixelView view;
+  EXPECT_EQ(gui->SetViewContainer(&view), AAX_SUCCESS);
+  gui->TimerWakeup();
+  *taken = velmo->GetUI()->GetDrawScale();
+  EXPECT_EQ(view.lastWidth, IGraphics::ScaledSize(789, *taken));
+  EXPECT_EQ(view.lastHeight, IGraphics::ScaledSize(217, *taken));
+  gui->Uninitialize();
+  return view.pixels;
+}
+
+// A stored size whose width, height and scale disagree is taken as one size: the stored scale,
+// within the limits, of the editor's own 789 x 217, so that the panel fills the canvas at that scale.
+// The frame is the one a state of 789 x 217 at that scale draws.
+TEST(EffectGUITest, AStoredSizeIsDrawnAsOneConsistentSize) {
+  struct Record {
+    int32_t width, height;
+    float scale, expected;
+  };
+  std::vector<Record> records = {{1578, 434, 2.0f, 2.0f},
+                                 {394, 108, 0.5f, 0.5f},
+                                 {1000, 300, 1.5f, 1.5f},
+                                 {789, 217, 3.0f, 2.0f},
+                                 {100, 5000, 1.25f, 1.25f}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 4; ++i) {
+    Record random{};
+    const uint32_t words[3] = {next(), next(), next()};
+    std::memcpy(&random, words, 12);
+    random.expected = 0.0f; // whatever the editor takes, drawn consistently
+    records.push_back(random);
+  }
+  for (const Record& record : records) {
+    SCOPED_TRACE(std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                 std::to_string(record.scale));
+    float taken = 0.0f, reference = 0.0f;
+    AAX_Point size, referenceSize;
+    const std::vector<uint32_t> frame = FirstFrame(record.width, record.height, record.scale, &taken, &size);
+    if (record.expected != 0.0f) {
+      EXPECT_EQ(taken, record.expected);
+    }
+    EXPECT_EQ(size.horz, float(IGraphics::ScaledSize(789, taken))) << "the view size before opening";
+    EXPECT_EQ(size.vert, float(IGraphics::ScaledSize(217, taken)));
+    const std::vector<uint32_t> consistent = FirstFrame(789, 217, taken, &reference, &referenceSize);
+    EXPECT_EQ(reference, taken);
+    EXPECT_TRUE(frame == consistent) << "the frame differs from the panel drawn at scale " << taken;
+  }
+}
+
 } // namespace
 } // namespace editor_test

@@ -60,11 +60,32 @@ TEST_F(EditorDelegateTest, EveryOpeningMakesLaysOutAndFillsANewGraphicsObject) {
   EXPECT_EQ(plug->GetEditorHeight(), 300);
   EXPECT_EQ(plug->GetEditorScale(), 1.5f);
 
+  // The layout does not follow a resize: the new editor keeps its own size and takes the scale.
   log.clear();
   plug->OpenWindow(nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"make", "resize 600x300", "open", "layout"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"make", "resize 400x200", "open", "layout"}));
+  EXPECT_EQ(current->GetDrawScale(), 1.5f);
   plug->CloseWindow();
   EXPECT_EQ(log.back(), "delete");
+}
+
+// A host restores on its own thread, at any moment: one that arrives while the editor opens (here, from
+// inside the layout) is taken at the editor's first idle, and the next save stores it.
+TEST_F(EditorDelegateTest, ARestoreWhileTheEditorOpensIsTakenOnceItHasOpened) {
+  plug->mLayoutFunc = [this](iplug::igraphics::IGraphics*) {
+    iplug::IByteChunk chunk;
+    const auto record = EditorRecord(400, 200, 1.25f);
+    chunk.PutBytes(record.data(), 12);
+    plug->UnserializeEditorSize(chunk, 0);
+  };
+  ASSERT_NE(plug->OpenWindow(nullptr), nullptr);
+  plug->OnEditorIdle();
+  EXPECT_EQ(current->GetDrawScale(), 1.25f);
+  iplug::IByteChunk saved;
+  plug->SerializeEditorSize(saved);
+  EXPECT_EQ(std::vector<uint8_t>(saved.GetData(), saved.GetData() + 12), EditorRecord(400, 200, 1.25f));
+  plug->CloseWindow();
+  EXPECT_EQ(plug->GetEditorScale(), 1.25f);
 }
 
 TEST_F(EditorDelegateTest, NoMakeGraphicsFunctionMeansNoEditor) {

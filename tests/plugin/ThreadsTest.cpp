@@ -161,4 +161,49 @@ TEST(ThreadsTest, TheEditorOpensAndClosesWhileTheHostSavesAndRestores) {
   EXPECT_EQ(Snapshot(velmo->GetSignalPathSettings())["midBoostTarget"], 3.2 / 15.0);
 }
 
+// A host that restores on its own thread while the editor opens on another: each restore arrives while
+// the editor is laying itself out, and every one is taken once the editor has opened.
+TEST(ThreadsTest, ARestoreWhileTheEditorOpensIsNotLost) {
+  VelmoPtr velmo = MakeVelmo();
+  std::vector<std::string> log; // written on the editor's thread only
+  test_host::FakeGraphics* graphics = nullptr;
+  velmo->mMakeGraphicsFunc = [&] { return graphics = new test_host::FakeGraphics(log, 789, 217, 1.0f); };
+  const std::vector<double> values{0, 7.5, 3.2, 15, -4.5, 6, 2, 4, 3, 5, 7, 1, 1};
+  const std::vector<uint8_t> restored = MakeChunk(789, 217, 1.5f, values);
+
+  std::atomic<int> asked{0}, done{0};
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int seen = 0; !stop.load();) {
+      if (asked.load() == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      ++seen;
+      test_host::RestoreChunk(*velmo, kVelmoChunkID, restored);
+      done.store(seen);
+    }
+  });
+  velmo->mLayoutFunc = [&](iplug::igraphics::IGraphics*) {
+    const int cycle = asked.fetch_add(1) + 1;
+    while (done.load() != cycle)
+      std::this_thread::yield();
+  };
+
+  const int cycles = 200;
+  int lost = 0;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    velmo->SetEditorSize(789, 217, 1.0f);
+    velmo->OpenWindow(nullptr);
+    velmo->OnEditorIdle();
+    if (graphics->GetDrawScale() != 1.5f)
+      ++lost;
+    velmo->CloseWindow();
+    log.clear();
+  }
+  stop = true;
+  host.join();
+  EXPECT_EQ(lost, 0) << "of " << cycles << " restores while the editor opened";
+}
+
 } // namespace

@@ -93,6 +93,9 @@ CheckResult CheckLifeCycle(Session& session);
 CheckResult CheckDescription(Session& session);
 CheckResult CheckBypass(Session& session);
 CheckResult CheckChunkRoom(Session& session);
+CheckResult CheckViewReentry(Session& session);
+CheckResult CheckViewRefusals(Session& session);
+CheckResult CheckXErrorHandler(Session& session);
 
 // 1234567 as "1,234,567".
 std::string Grouped(int64_t value);

@@ -29,6 +29,9 @@ const CheckSpec kChecks[] = {
     {"description", "description", CheckDescription, true},
     {"bypass", "bypass delay", CheckBypass, true},
     {"chunk-room", "chunk record room", CheckChunkRoom, true},
+    {"view-reentry", "the view changed from inside the editor's calls", CheckViewReentry, true},
+    {"view-refusals", "views that cannot open", CheckViewRefusals, true},
+    {"x-errors", "X error handler", CheckXErrorHandler, false},
 };
 
 const char* const kHelp =

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AAX_IEffectParameters.h"
+#include "IGEditorDelegate.h"
 #include "IGraphicsWin.h"
 #include "IPlugAAX.h"
 
@@ -31,27 +32,31 @@ igraphics::IGraphicsWin* AAX_CEffectGUI_IPLUG::OpenGraphics() const {
   return mPlug && mWindowOpen ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug->GetUI()) : nullptr;
 }
 
-void AAX_CEffectGUI_IPLUG::CreateViewContainer() {
+AAX_Result AAX_CEffectGUI_IPLUG::CreateViewContainer() {
   AAX_IViewContainer* container = GetViewContainer();
-  if (!mPlug || !container)
-    return;
+  if (!mPlug)
+    return AAX_ERROR_NOT_INITIALIZED;
+  if (!container)
+    return AAX_ERROR_NULL_ARGUMENT;
   igraphics::IGraphicsWinParent parent;
   parent.screenScale = container->GetScreenScale();
   if (container->GetType() == AAX_eViewContainer_Type_X11Window) {
     parent.window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(container->GetPtr()));
     parent.display = container->GetDisplayName();
     if (parent.window == 0)
-      return;
+      return AAX_ERROR_INVALID_ARGUMENT;
   } else if (container->GetType() != AAX_eViewContainer_Type_Offscreen) {
-    return;
+    return AAX_ERROR_INVALID_ARGUMENT;
   }
+  // The instance's one graphics object belongs to the view that opened it.
+  if (mPlug->GetViewContainer() || mPlug->GetUI())
+    return AAX_ERROR_INVALID_ARGUMENT;
 
   mPlug->SetViewContainer(container);
   if (!mPlug->OpenWindow(&parent)) {
-    // No window could be made (no display): nothing stays open.
-    mPlug->CloseWindow();
+    // No window could be made (no display, no such window): nothing stays open.
     mPlug->SetViewContainer(nullptr);
-    return;
+    return AAX_ERROR_NULL_OBJECT;
   }
   mWindowOpen = true;
   mPointerDown = false;
@@ -63,6 +68,7 @@ void AAX_CEffectGUI_IPLUG::CreateViewContainer() {
         container->OffscreenFrameDrawn(pixels, width, height, stride);
       });
   }
+  return AAX_SUCCESS;
 }
 
 void AAX_CEffectGUI_IPLUG::DeleteViewContainer() {
@@ -84,18 +90,31 @@ AAX_Result AAX_CEffectGUI_IPLUG::ParameterUpdated(AAX_CParamID id) {
 }
 
 AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup() {
-  if (igraphics::IGraphicsWin* graphics = OpenGraphics()) {
+  igraphics::IGraphicsWin* graphics = OpenGraphics();
+  if (!graphics)
+    return AAX_SUCCESS;
+  // Held until the wakeup ends, whatever the host does meanwhile: the instance (a host may uninitialise
+  // the view, letting go of it, from inside a call) and, through the call, a graphics object it closes.
+  AAX_IEffectParameters* effect = GetEffectParameters();
+  effect->AddRef();
+  {
+    igraphics::IGEditorDelegate::EditorCall call(*mPlug);
     if (graphics->IsOffscreen())
       TakeOffscreenInput(*graphics);
-    graphics->ProcessEvents();
+    if (OpenGraphics() == graphics)
+      graphics->ProcessEvents();
   }
+  effect->Release();
   return AAX_SUCCESS;
 }
 
 void AAX_CEffectGUI_IPLUG::TakeOffscreenInput(igraphics::IGraphicsWin& graphics) {
-  AAX_IViewContainer* container = GetViewContainer();
   AAX_SViewPointerEvent event;
-  while (container && container->NextOffscreenPointerEvent(&event)) {
+  // Each event may close the view (the host may even do it from inside NextOffscreenPointerEvent).
+  auto stillOpen = [&] { return OpenGraphics() == &graphics; };
+  for (AAX_IViewContainer* container = GetViewContainer();
+       container && container->NextOffscreenPointerEvent(&event) && stillOpen();
+       container = GetViewContainer()) {
     // Points are units at the drawing scale.
     const float scale = graphics.GetDrawScale();
     const float x = event.x / scale, y = event.y / scale;
@@ -123,6 +142,8 @@ void AAX_CEffectGUI_IPLUG::TakeOffscreenInput(igraphics::IGraphicsWin& graphics)
       graphics.OnMouseWheel(x, y, igraphics::IMouseMod(false, false, shift, control, alt), event.wheel);
       break;
     }
+    if (!stillOpen())
+      return;
     mPointerX = event.x;
     mPointerY = event.y;
   }
@@ -139,9 +160,12 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
     width = mPlug->GetEditorWidth();
     height = mPlug->GetEditorHeight();
     scale = mPlug->GetEditorScale();
-    // As an opening takes it: only when all there and usable, and then within the limits.
-    if (width == 0 || height == 0 || scale == 0.0f ||
-        !igraphics::IGraphics::ConstrainSize(*mPlug, width, height, scale)) {
+    // As an opening takes it: only when all there and usable, and then as the stored scale of the
+    // editor's own size (a new editor does not lay itself out again), within the limits.
+    const bool complete = width != 0 && height != 0 && scale != 0.0f;
+    width = mPlug->GetDefaultEditorWidth();
+    height = mPlug->GetDefaultEditorHeight();
+    if (!complete || !igraphics::IGraphics::ConstrainSize(*mPlug, width, height, scale)) {
       width = mPlug->GetDefaultEditorWidth();
       height = mPlug->GetDefaultEditorHeight();
       scale = 1.0f;

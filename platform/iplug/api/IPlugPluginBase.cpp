@@ -77,10 +77,16 @@ int IPluginBase::UnserializeEditorSize(const IByteChunk& chunk, int startPos) {
   if (pos < 0 || std::isnan(scale))
     scale = 0.0f;
 
-  if (!IsEditorOpen())
+  if (!IsEditorOpen()) {
     SetEditorSize(width, height, scale);
-  else if (width != 0 && height != 0 && scale != 0.0f)
+    // An editor that began to open meanwhile either reads the size just stored or is seen open here
+    // and asked for it.
+    OrderEditorSizeHandover();
+    if (IsEditorOpen() && width != 0 && height != 0 && scale != 0.0f)
+      ResizeOpenEditor(width, height, scale);
+  } else if (width != 0 && height != 0 && scale != 0.0f) {
     ResizeOpenEditor(width, height, scale);
+  }
   return pos;
 }
 
