@@ -3,62 +3,23 @@
 // a freed graphics object or instance touched on the way back out is a failure.
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "AAX_CEffectGUI_IPLUG.h"
 #include "EditorTestSupport.h"
 #include "FakeHost.h"
+#include "HookedView.h"
 
 namespace editor_test {
 namespace {
 
 constexpr AAX_CTypeID kChunkID = AAX_FourCC("VEM1");
 
-// An off-screen view whose calls from the editor can run the host's hook once.
-class HookedView : public AAX_IViewContainer {
-public:
-  AAX_EViewContainer_Type GetType() const override { return AAX_eViewContainer_Type_Offscreen; }
-  void* GetPtr() const override { return nullptr; }
-  const char* GetDisplayName() const override { return nullptr; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    sizes.push_back(size);
-    Fire(onSize);
-    return AAX_SUCCESS;
-  }
-  void OffscreenFrameDrawn(const uint32_t*, int32_t, int32_t, int32_t) override { ++frames; }
-  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
-    if (input.empty())
-      return false;
-    *event = input.front();
-    input.pop_front();
-    Fire(onInput);
-    return true;
-  }
-
-  std::function<void()> onSize, onInput;
-  std::deque<AAX_SViewPointerEvent> input;
-  std::vector<AAX_Point> sizes;
-  int frames = 0;
-
-private:
-  static void Fire(std::function<void()>& hook) {
-    if (hook)
-      std::exchange(hook, nullptr)();
-  }
-};
-
-AAX_SViewPointerEvent At(AAX_EViewPointer_Type type, float x, float y) {
-  AAX_SViewPointerEvent event;
-  event.type = type;
-  event.x = x;
-  event.y = y;
-  return event;
-}
+using test_views::At;
+using test_views::HookedView;
 
 enum class HostAction { Close, Recreate, Uninitialise };
 enum class Trigger { RestoredSize, HandleDrag, InputCallback };

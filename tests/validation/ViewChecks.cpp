@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "AAX_IEffectGUI.h"
 #include "CheckSupport.h"
+#include "HookedView.h"
 #include "HostInstance.h"
 #include "Validation.h"
 #include "ValidationHost.h"
@@ -27,51 +27,8 @@ namespace validation {
 
 namespace {
 
-// A view whose calls from the editor run the host's hook once.
-class HookedView : public AAX_IViewContainer {
-public:
-  explicit HookedView(AAX_EViewContainer_Type type = AAX_eViewContainer_Type_Offscreen,
-                      unsigned long window = 0, std::string display = {})
-      : mType(type), mWindow(window), mDisplay(std::move(display)) {}
-  AAX_EViewContainer_Type GetType() const override { return mType; }
-  void* GetPtr() const override { return reinterpret_cast<void*>(uintptr_t(mWindow)); }
-  const char* GetDisplayName() const override { return mDisplay.empty() ? nullptr : mDisplay.c_str(); }
-  AAX_Result SetViewSize(const AAX_Point&) override {
-    ++sizes;
-    Fire(onSize);
-    return AAX_SUCCESS;
-  }
-  void OffscreenFrameDrawn(const uint32_t*, int32_t, int32_t, int32_t) override { ++frames; }
-  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
-    if (input.empty())
-      return false;
-    *event = input.front();
-    input.pop_front();
-    Fire(onInput);
-    return true;
-  }
-
-  std::function<void()> onSize, onInput;
-  std::deque<AAX_SViewPointerEvent> input;
-  int64_t sizes = 0, frames = 0;
-
-private:
-  static void Fire(std::function<void()>& hook) {
-    if (hook)
-      std::exchange(hook, nullptr)();
-  }
-  AAX_EViewContainer_Type mType;
-  unsigned long mWindow;
-  std::string mDisplay;
-};
-
-AAX_SViewPointerEvent At(AAX_EViewPointer_Type type, float x, float y) {
-  AAX_SViewPointerEvent event;
-  event.type = type;
-  event.x = x;
-  event.y = y;
-  return event;
-}
+using test_views::At;
+using test_views::HookedView;
 
 AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
   const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
@@ -164,9 +121,10 @@ bool Reentry(Session& session, Trigger trigger, Action action, CheckResult& resu
 
   const bool ran = WakeUntil(*gui, [&] { return !view.onSize && !view.onInput; });
   result.Expect(ran, where + ": the editor never made the call");
-  const int64_t sizes = view.sizes, frames = view.frames;
+  const size_t sizes = view.sizes.size();
+  const int64_t frames = view.frames;
   result.Expect(gui->TimerWakeup() == AAX_SUCCESS, where + ": the next wakeup failed");
-  result.Expect(view.sizes == sizes && view.frames == frames,
+  result.Expect(view.sizes.size() == sizes && view.frames == frames,
                 where + ": the editor went on with the view that closed");
   if (action == kRecreate)
     result.Expect(WakeUntil(*gui, [&] { return second.frames > 0; }), where + ": the new view drew nothing");
@@ -264,7 +222,7 @@ CheckResult CheckViewRefusals(Session& session) {
     if (result.Expect(first->SetViewContainer(&view) != AAX_SUCCESS, "a view in " + what + " reported open"))
       ++refused;
     first->TimerWakeup();
-    result.Expect(view.frames == 0 && view.sizes == 0,
+    result.Expect(view.frames == 0 && view.sizes.empty(),
                   "the editor used a view in " + what + " that never opened");
   }
 
