@@ -7,12 +7,11 @@ host=$1
 module=$2
 
 work=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/../support/xvfb.sh"
 host_pid=""
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,18 +22,7 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display number itself and writes it to the descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || fail "no X display"
 
 "$host" editor --module "$module" --state "$work/state.bin" --timeout 60 >"$work/host.log" 2>&1 &
 host_pid=$!
