@@ -38,15 +38,9 @@ void* IGEditorDelegate::OpenWindow(void* parent) {
     // Nothing stays open, and the remembered size is as it was, or as a restore meanwhile asked.
     mGraphics = nullptr;
     mEditorOpen.store(false, std::memory_order_release);
-    if (mResizePending.exchange(false, std::memory_order_acquire))
-      SetEditorSize(mPendingWidth.load(std::memory_order_relaxed),
-                    mPendingHeight.load(std::memory_order_relaxed),
-                    mPendingScale.load(std::memory_order_relaxed));
-    graphics->CloseWindow();
-    if (mCallDepth > 0)
-      mClosedGraphics.emplace_back(graphics);
-    else
-      delete graphics;
+    if (TakePendingSize(*graphics, width, height, scale))
+      SetEditorSize(width, height, scale);
+    Dispose(graphics);
     return nullptr;
   }
 
@@ -66,18 +60,20 @@ void IGEditorDelegate::CloseWindow() {
     return;
   // A host that closes the view again from inside one of the calls below finds it closed.
   mGraphics = nullptr;
-  int width = graphics->Width(), height = graphics->Height();
-  float scale = graphics->GetDrawScale();
-  if (mResizePending.exchange(false, std::memory_order_acquire)) {
-    int pendingWidth = mPendingWidth.load(std::memory_order_relaxed);
-    int pendingHeight = mPendingHeight.load(std::memory_order_relaxed);
-    float pendingScale = mPendingScale.load(std::memory_order_relaxed);
-    if (StoredSizeFor(*graphics, pendingWidth, pendingHeight, pendingScale))
-      width = pendingWidth, height = pendingHeight, scale = pendingScale;
+  int width = 0, height = 0;
+  float scale = 0.0f;
+  if (!TakePendingSize(*graphics, width, height, scale)) {
+    width = graphics->Width();
+    height = graphics->Height();
+    scale = graphics->GetDrawScale();
   }
   SetEditorSize(width, height, scale);
   mEditorOpen.store(false, std::memory_order_release);
   graphics->EndAllGestures();
+  Dispose(graphics);
+}
+
+void IGEditorDelegate::Dispose(IGraphics* graphics) {
   graphics->CloseWindow();
   if (mCallDepth > 0)
     mClosedGraphics.emplace_back(graphics);
@@ -100,6 +96,15 @@ bool IGEditorDelegate::StoredSizeFor(const IGraphics& graphics, int& width, int&
   return IGraphics::ConstrainSize(*this, width, height, scale);
 }
 
+bool IGEditorDelegate::TakePendingSize(const IGraphics& graphics, int& width, int& height, float& scale) {
+  if (!mResizePending.exchange(false, std::memory_order_acquire))
+    return false;
+  width = mPendingWidth.load(std::memory_order_relaxed);
+  height = mPendingHeight.load(std::memory_order_relaxed);
+  scale = mPendingScale.load(std::memory_order_relaxed);
+  return StoredSizeFor(graphics, width, height, scale);
+}
+
 bool IGEditorDelegate::GetOpenEditorSize(int& width, int& height, float& scale) const {
   if (!IsEditorOpen())
     return false;
@@ -117,12 +122,9 @@ void IGEditorDelegate::ResizeOpenEditor(int width, int height, float scale) {
 }
 
 void IGEditorDelegate::ApplyPendingEditorSize() {
-  if (!mGraphics || !mResizePending.exchange(false, std::memory_order_acquire))
-    return;
-  int width = mPendingWidth.load(std::memory_order_relaxed);
-  int height = mPendingHeight.load(std::memory_order_relaxed);
-  float scale = mPendingScale.load(std::memory_order_relaxed);
-  if (!StoredSizeFor(*mGraphics, width, height, scale))
+  int width = 0, height = 0;
+  float scale = 0.0f;
+  if (!mGraphics || !TakePendingSize(*mGraphics, width, height, scale))
     return;
   // The host may close the view from inside the resize's size request (EditorResizeFromUI).
   IGraphics* graphics = mGraphics;

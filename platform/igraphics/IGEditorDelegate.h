@@ -82,6 +82,12 @@ private:
   // The size and scale a stored size gives the graphics object, as Resize would make them; false when
   // the record asks for nothing (a zero) or nothing usable.
   bool StoredSizeFor(const IGraphics& graphics, int& width, int& height, float& scale) const;
+  // Takes the size a restore asked of the editor and no idle has taken yet, as StoredSizeFor gives it;
+  // false when none is pending or it asks for nothing usable.
+  bool TakePendingSize(const IGraphics& graphics, int& width, int& height, float& scale);
+  // Closes a graphics object no longer the editor's, and deletes it now or, inside an EditorCall,
+  // once the outermost one ends.
+  void Dispose(IGraphics* graphics);
 
   IGraphics* mGraphics = nullptr;
   int mCallDepth = 0;

@@ -157,12 +157,10 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
   int width = 0, height = 0;
   float scale = 1.0f;
   if (!mPlug->GetOpenEditorSize(width, height, scale)) {
-    width = mPlug->GetEditorWidth();
-    height = mPlug->GetEditorHeight();
-    scale = mPlug->GetEditorScale();
     // As an opening takes it: only when all there and usable, and then as the stored scale of the
     // editor's own size (a new editor does not lay itself out again), within the limits.
-    const bool complete = width != 0 && height != 0 && scale != 0.0f;
+    scale = mPlug->GetEditorScale();
+    const bool complete = mPlug->GetEditorWidth() != 0 && mPlug->GetEditorHeight() != 0 && scale != 0.0f;
     width = mPlug->GetDefaultEditorWidth();
     height = mPlug->GetDefaultEditorHeight();
     if (!complete || !igraphics::IGraphics::ConstrainSize(*mPlug, width, height, scale)) {
