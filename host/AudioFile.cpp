@@ -664,12 +664,6 @@ bool AudioWriter::Open(PendingFile& pending, const OutputFormat& format, int cha
   }
   if (!pending.Open(error))
     return false;
-  // Every container's sizes are written over its header at the end.
-  if (lseek(pending.Descriptor(), 0, SEEK_CUR) < 0) {
-    error = "'" + mPath + "' cannot be rewritten at the end (" + std::strerror(errno) +
-            "): write the output to a file";
-    return false;
-  }
   mIo = Io{pending.Descriptor(), 0};
   mFormat = format;
   mChannels = channels;

@@ -151,7 +151,8 @@ public:
   AudioWriter& operator=(const AudioWriter&) = delete;
   ~AudioWriter();
 
-  // Writes into pending, which is opened if it is not yet.
+  // Writes into pending, which is opened if it is not yet. Every container's sizes are written over
+  // its header at the end, so pending is made Writing::kRewrittenAtTheEnd, which refuses what cannot be.
   bool Open(PendingFile& pending, const OutputFormat& format, int channels, int sampleRate,
             std::string& error);
   bool Write(const float* interleaved, int64_t frames, std::string& error);
