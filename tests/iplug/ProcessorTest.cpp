@@ -182,6 +182,27 @@ TEST_F(ProcessorTest, ALatencySetWhileBypassedDelaysByTheNewLatencyAtOnce) {
   EXPECT_EQ(render({17}), (std::vector<float>{17}));
 }
 
+// A locate (the host's "playback starting") drops the line's history with the reset, so a bypass after
+// it starts from silence; without a locate the bypass still delays the input that came before it.
+TEST_F(ProcessorTest, ALocateDropsTheBypassLinesHistory) {
+  plug->latencyToSet = 3;
+  auto warmup = Ramp(4, 1.0f);
+  std::vector<float> sink(4);
+  Render<float>(kRender, plug.get(), {warmup.data()}, {sink.data()}, 4);
+  plug->latencyToSet = -1;
+  plug->SetBypassed(true);
+  auto render = [&](std::vector<float> in) {
+    std::vector<float> out(in.size());
+    Render<float>(kRender, plug.get(), {in.data()}, {out.data()}, int(in.size()));
+    return out;
+  };
+  EXPECT_EQ(render({5, 6}), (std::vector<float>{2, 3}));
+  plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0);
+  EXPECT_EQ(render({7, 8, 9, 10}), (std::vector<float>{0, 0, 0, 7}));
+  EXPECT_EQ(render({11, 12}), (std::vector<float>{8, 9}));
+  EXPECT_EQ(plug->log.back(), "reset") << "the reset ran, bypassed as the block was";
+}
+
 TEST_F(ProcessorTest, MasterBypassWithoutLatencyIsAPlainCopy) {
   plug->SetBypassed(true);
   std::vector<double> inL{1, 2, 3}, inR{4, 5, 6}, outL(3), outR(3);

@@ -93,8 +93,9 @@ AAX_Result IPlugAAX::EffectInit() {
 }
 
 AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
+  // Only asked for here: the audio thread may be inside a block, and the reset is the audio thread's.
   if (type == AAX_eNotificationEvent_PlaybackStarting)
-    OnProcessingReset();
+    RequestReset();
   return AAX_CIPlugParameters::NotificationReceived(type, data, size);
 }
 

@@ -22,8 +22,9 @@ public:
   // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
   // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
   AAX_Result EffectInit() override;
-  // The host's "playback starting" runs the reset hook, so that the values the host set since
-  // initialisation hold from the first frame; other notifications are taken and ignored.
+  // The host's "playback starting" (a locate) asks for the reset, which the audio thread carries out
+  // before its next block: the values the host set since initialisation hold from its first frame, and
+  // no audio from before the locate comes out, bypassed or not. Other notifications are taken and ignored.
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
   // Ends every gesture the host heard begin and not end, in the order they began, then lets go of
   // the host's controller and automation delegate.
