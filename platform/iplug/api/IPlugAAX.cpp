@@ -99,6 +99,19 @@ AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, ui
   return AAX_CIPlugParameters::NotificationReceived(type, data, size);
 }
 
+// The gesture lock orders the sets too: one lock for everything the host's and the editor's threads
+// tell each other, so that no two of them can wait on each other's lock. It is recursive, since the
+// host may set a value again from inside the request it is told of.
+AAX_Result IPlugAAX::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  return AAX_CIPlugParameters::SetParameterNormalizedValue(id, value);
+}
+
+void IPlugAAX::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  IPlugAPIBase::SendParameterValueFromUI(paramIdx, normalizedValue);
+}
+
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double value) {
   if (id && std::strcmp(id, cDefaultMasterBypassID) == 0) {
     SetBypassed(value >= 0.5);

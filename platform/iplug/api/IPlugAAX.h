@@ -30,6 +30,14 @@ public:
   // the host's controller and automation delegate.
   AAX_Result Uninitialize() override;
 
+  // The two ways a parameter is set, the host's (any of its threads) and the editor's, run one at a
+  // time: a set stores the value the host reads, the parameter's own value (which the state saves) and
+  // the signal path's setting (and with it the latency the next block reports) before another set
+  // begins, so that once two sets have returned all of them hold the value of the later one. Neither
+  // waits on the audio thread, which reads the settings without a lock.
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
