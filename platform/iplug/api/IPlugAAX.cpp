@@ -82,10 +82,12 @@ AAX_Result IPlugAAX::EffectInit() {
   if (!mParametersPublished)
     PublishParameters();
 
+  // A rate that is not a number above 0 and at most the maximum is not taken, infinity and NaN among
+  // them: the instance keeps the rate it had, 48000 until a host gave one, and its output stays finite.
   double sampleRate = 0.0;
   if (AAX_IController* controller = Controller(); controller &&
                                                   controller->GetSampleRate(&sampleRate) == AAX_SUCCESS &&
-                                                  std::isfinite(sampleRate) && sampleRate > 0.0)
+                                                  sampleRate > 0.0 && sampleRate <= kMaxSampleRate)
     SetSampleRate(sampleRate);
 
   OnProcessingReset();

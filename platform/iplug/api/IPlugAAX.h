@@ -20,7 +20,8 @@ public:
   ~IPlugAAX() override;
 
   // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
-  // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
+  // decimal text of index + 1), takes the host's sample rate when it is above 0 and at most
+  // kMaxSampleRate, then runs the reset hook.
   AAX_Result EffectInit() override;
   // The host's "playback starting" (a locate) asks for the reset, which the audio thread carries out
   // before its next block: the values the host set since initialisation hold from its first frame, and
