@@ -129,8 +129,8 @@ protected:
     return value;
   }
   void RenderBlock() {
-    std::vector<float> in(64, 0.0f), out(64);
-    test_host::Render<float>(kRender, velmo.get(), {in.data(), in.data()}, {out.data(), out.data()}, 64);
+    std::vector<float> inL(64, 0.0f), inR(64, 0.0f), outL(64), outR(64);
+    test_host::Render<float>(kRender, velmo.get(), {inL.data(), inR.data()}, {outL.data(), outR.data()}, 64);
   }
 
   static constexpr int kTrials = 2000;
