@@ -31,14 +31,6 @@ public:
   // the host's controller and automation delegate.
   AAX_Result Uninitialize() override;
 
-  // The two ways a parameter is set, the host's (any of its threads) and the editor's, run one at a
-  // time: a set stores the value the host reads, the parameter's own value (which the state saves) and
-  // the signal path's setting (and with it the latency the next block reports) before another set
-  // begins, so that once two sets have returned all of them hold the value of the later one. Neither
-  // waits on the audio thread, which reads the settings without a lock.
-  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
-  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
-
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
   AAX_Result GetNumberOfChunks(int32_t* count) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
@@ -53,6 +45,14 @@ public:
 
   // Tells the host first, then records the latency.
   void SetLatency(int samples) override;
+
+  // The two ways a parameter is set, the host's (any of its threads) and the editor's, run one at a
+  // time: a set stores the value the host reads, the parameter's own value (which the state saves) and
+  // the signal path's setting (and with it the latency the next block reports) before another set
+  // begins, so that once two sets have returned all of them hold the value of the later one. Neither
+  // waits on the audio thread, which reads the settings without a lock.
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
 
   // The host's view that holds the open editor; the editor's resize requests go to it.
   void SetViewContainer(AAX_IViewContainer* container) { mViewContainer = container; }
