@@ -37,6 +37,9 @@ enum EAPI { kAPIVST2, kAPIVST3, kAPIAU, kAPIAUv3, kAPIAAX, kAPIAPP, kAPIWAM, kAP
 constexpr int kNoParameter = -1;
 constexpr int kDefaultBlockSize = 512;
 constexpr double kDefaultSampleRate = 48000.0;
+// The highest sample rate taken from a host. Filter coefficients take the square of the rate, which
+// overflows a double above about 1.34e154; this leaves them room to spare.
+constexpr double kMaxSampleRate = 1e150;
 // Texts kept by parameters: names, labels, groups and display texts.
 constexpr int kMaxParamTextLength = 31;
 // Texts kept from the configuration record.

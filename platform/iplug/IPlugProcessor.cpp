@@ -65,14 +65,23 @@ void IPlugProcessor::SetChannelConnections(int nInputs, int nOutputs) {
 }
 
 void IPlugProcessor::PrepareForBlock(int nFrames) {
-  if (nFrames <= mBlockSize)
-    return;
-  mBlockSize = nFrames;
-  for (auto& buffer : mInputScratch)
-    buffer.resize(size_t(nFrames), 0.0);
-  for (auto& buffer : mOutputScratch)
-    buffer.resize(size_t(nFrames), 0.0);
-  OnProcessingReset();
+  // The acquire pairs with the request's release: the reset reads the settings stored before it.
+  const bool requested = mResetRequested.exchange(false, std::memory_order_acquire);
+  if (requested) {
+    // A reset asked for is a locate: the input before it must not come out of a bypass after it.
+    for (auto& line : mDelayLines)
+      std::fill(line.begin(), line.end(), 0.0);
+  }
+  const bool longer = nFrames > mBlockSize;
+  if (longer) {
+    mBlockSize = nFrames;
+    for (auto& buffer : mInputScratch)
+      buffer.resize(size_t(nFrames), 0.0);
+    for (auto& buffer : mOutputScratch)
+      buffer.resize(size_t(nFrames), 0.0);
+  }
+  if (requested || longer)
+    OnProcessingReset();
 }
 
 void IPlugProcessor::RunBlock(int nFrames) {

@@ -28,8 +28,12 @@ public:
   // distinct from one another, each of at least nFrames samples. Unconnected inputs are silent and
   // unconnected outputs are dropped. The default copies inputs to outputs.
   virtual void ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames);
-  // Runs before the first block, at effect initialisation, and before a block longer than the buffers.
+  // Runs before the first block, at effect initialisation, before a block longer than the buffers, and
+  // before the first block after RequestReset.
   virtual void OnProcessingReset() {}
+  // Any thread, lock-free: the audio thread runs the reset hook and drops the bypass line's history at
+  // the start of its next block, before it processes that block; asked for twice, it resets once.
+  void RequestReset() { mResetRequested.store(true, std::memory_order_release); }
 
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   // The current buffer length: the longest block so far, at least 512.
@@ -68,7 +72,8 @@ protected:
 
 private:
   void SetChannelConnections(int nInputs, int nOutputs);
-  // Grows the buffers and runs the reset hook before a block longer than they are.
+  // Grows the buffers before a block longer than they are, drops the bypass line's history when a
+  // reset was asked for, and in either case runs the reset hook, once.
   void PrepareForBlock(int nFrames);
   void RunBlock(int nFrames);
   // Writes the block's inputs into the delay lines and, given outputs (the bypass), writes them the
@@ -83,6 +88,7 @@ private:
   int mBlockSize = kDefaultBlockSize;
   std::atomic<int> mLatency{0};
   std::atomic<bool> mBypassed{false};
+  std::atomic<bool> mResetRequested{false};
   std::atomic<int> mInputsConnected{0};
   std::atomic<int> mOutputsConnected{0};
   ITimeInfo mTimeInfo;

@@ -93,12 +93,34 @@ TEST_F(AAXWrapperTest, InitialisingTwicePublishesOnce) {
   EXPECT_EQ(count, 3);
 }
 
-TEST_F(AAXWrapperTest, PlaybackStartingRunsTheResetHookAndOtherNotificationsNothing) {
+// The host's thread only asks: the reset hook runs on the audio thread, once, before the next block,
+// however many times the host asked since the last one.
+TEST_F(AAXWrapperTest, PlaybackStartingResetsBeforeTheNextBlockAndOtherNotificationsNothing) {
+  std::vector<float> in(8, 1.0f), out(8);
+  auto render = [&] {
+    test_host::Render<float>(iplug::AAX_CIPlugParameters::StaticRenderAudio, plug.get(), {in.data()},
+                             {out.data()}, 8);
+  };
   plug->log.clear();
   EXPECT_EQ(plug->NotificationReceived(AAX_FourCC("none"), nullptr, 0), AAX_SUCCESS);
-  EXPECT_TRUE(plug->log.empty());
+  render();
+  EXPECT_EQ(plug->log, std::vector<std::string>{"block 8"});
+
+  plug->log.clear();
   EXPECT_EQ(plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0), AAX_SUCCESS);
-  EXPECT_EQ(plug->log, std::vector<std::string>{"reset"});
+  EXPECT_EQ(plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0), AAX_SUCCESS);
+  EXPECT_TRUE(plug->log.empty()) << "nothing runs on the host's thread";
+  render();
+  render();
+  EXPECT_EQ(plug->log, (std::vector<std::string>{"reset", "block 8", "block 8"}));
+
+  // Asked for with a block longer than any before, which resets anyway: one reset.
+  plug->log.clear();
+  plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0);
+  std::vector<float> longIn(600, 1.0f), longOut(600);
+  test_host::Render<float>(iplug::AAX_CIPlugParameters::StaticRenderAudio, plug.get(), {longIn.data()},
+                           {longOut.data()}, 600);
+  EXPECT_EQ(plug->log, (std::vector<std::string>{"reset", "block 600"}));
 }
 
 TEST_F(AAXWrapperTest, HostUpdatesSetTheParameterThenCallTheHook) {

@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,37 @@ TEST_F(ProcessorTest, EffectInitialisationTakesTheHostRateThenResets) {
   EXPECT_EQ(plug->log, std::vector<std::string>{"reset"});
   EXPECT_TRUE(plug->changes.empty()) << "initialisation calls no parameter-change hook";
 }
+
+struct RateCase {
+  double hostRate;
+  double taken;
+};
+
+class ProcessorRateTest : public ::testing::TestWithParam<RateCase> {};
+
+// A rate that is not a number above 0 and at most the framework's maximum is not taken: the instance
+// keeps the rate it had.
+TEST_P(ProcessorRateTest, EffectInitialisationTakesOnlyARateWithinTheFrameworksRange) {
+  FakeController controller{GetParam().hostRate};
+  FakeAutomation automation;
+  auto plug = MakeTestPlug();
+  ASSERT_EQ(plug->Initialize(&controller, &automation), AAX_SUCCESS);
+  EXPECT_EQ(plug->GetSampleRate(), GetParam().taken) << "the host's rate " << GetParam().hostRate;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+INSTANTIATE_TEST_SUITE_P(Rates, ProcessorRateTest,
+                         ::testing::Values(RateCase{44100.0, 44100.0}, RateCase{1.0, 1.0},
+                                           RateCase{std::numeric_limits<double>::denorm_min(),
+                                                    std::numeric_limits<double>::denorm_min()},
+                                           RateCase{iplug::kMaxSampleRate, iplug::kMaxSampleRate},
+                                           RateCase{std::nextafter(iplug::kMaxSampleRate, kInf), 48000.0},
+                                           RateCase{1e200, 48000.0},
+                                           RateCase{std::numeric_limits<double>::max(), 48000.0},
+                                           RateCase{kInf, 48000.0}, RateCase{0.0, 48000.0},
+                                           RateCase{-0.0, 48000.0}, RateCase{-44100.0, 48000.0},
+                                           RateCase{-kInf, 48000.0},
+                                           RateCase{std::numeric_limits<double>::quiet_NaN(), 48000.0}));
 
 TEST_F(ProcessorTest, StereoBlocksGoThroughDistinct64BitBuffers) {
   auto inL = Ramp(64, 1.0f), inR = Ramp(64, 100.0f);
@@ -180,6 +213,27 @@ TEST_F(ProcessorTest, ALatencySetWhileBypassedDelaysByTheNewLatencyAtOnce) {
   EXPECT_EQ(render({14, 15, 16}), (std::vector<float>{11, 12, 13}));
   plug->SetLatency(0);
   EXPECT_EQ(render({17}), (std::vector<float>{17}));
+}
+
+// A locate (the host's "playback starting") drops the line's history with the reset, so a bypass after
+// it starts from silence; without a locate the bypass still delays the input that came before it.
+TEST_F(ProcessorTest, ALocateDropsTheBypassLinesHistory) {
+  plug->latencyToSet = 3;
+  auto warmup = Ramp(4, 1.0f);
+  std::vector<float> sink(4);
+  Render<float>(kRender, plug.get(), {warmup.data()}, {sink.data()}, 4);
+  plug->latencyToSet = -1;
+  plug->SetBypassed(true);
+  auto render = [&](std::vector<float> in) {
+    std::vector<float> out(in.size());
+    Render<float>(kRender, plug.get(), {in.data()}, {out.data()}, int(in.size()));
+    return out;
+  };
+  EXPECT_EQ(render({5, 6}), (std::vector<float>{2, 3}));
+  plug->NotificationReceived(AAX_eNotificationEvent_PlaybackStarting, nullptr, 0);
+  EXPECT_EQ(render({7, 8, 9, 10}), (std::vector<float>{0, 0, 0, 7}));
+  EXPECT_EQ(render({11, 12}), (std::vector<float>{8, 9}));
+  EXPECT_EQ(plug->log.back(), "reset") << "the reset ran, bypassed as the block was";
 }
 
 TEST_F(ProcessorTest, MasterBypassWithoutLatencyIsAPlainCopy) {

@@ -290,6 +290,38 @@ TEST_F(VelmoHostTest, TheBypassGivesTheInputDelayedByTheLatencyWhereverItEngages
   EXPECT_EQ(controller.LatencyCalls(), std::vector<int32_t>{64}) << "the latency holds across the bypass";
 }
 
+// Whatever rate the host hands over, the audio stays finite: at the lowest and highest rates the
+// instance takes, and beyond them, where it keeps 48000 Hz; with every parameter at its minimum and at
+// its maximum (oversampling on).
+TEST(VelmoRateTest, EveryRateAHostCanHandOverGivesFiniteAudio) {
+  const double rates[] = {
+      std::numeric_limits<double>::denorm_min(), 1e-300, 1.0, 1e100, iplug::kMaxSampleRate, 1.4e154, 1e200,
+      std::numeric_limits<double>::max()};
+  for (double rate : rates) {
+    for (double normalized : {0.0, 1.0}) {
+      test_host::FakeController controller{rate};
+      test_host::FakeAutomation automation;
+      VelmoPtr velmo = MakeVelmo();
+      ASSERT_EQ(velmo->Initialize(&controller, &automation), AAX_SUCCESS);
+      for (int index = kLowBoost; index < kBypass; ++index)
+        velmo->SetParameterNormalizedValue(std::to_string(index + 1).c_str(), normalized);
+      std::vector<double> inL(512), inR(512), outL(512), outR(512);
+      int nonFinite = 0;
+      for (int block = 0; block < 4; ++block) {
+        for (size_t i = 0; i < inL.size(); ++i) {
+          inL[i] = std::sin(0.1 * double(i + 512 * size_t(block)));
+          inR[i] = -inL[i];
+        }
+        test_host::Render<double>(iplug::AAX_CIPlugParameters::StaticRenderAudio, velmo.get(),
+                                  {inL.data(), inR.data()}, {outL.data(), outR.data()}, 512);
+        for (size_t i = 0; i < outL.size(); ++i)
+          nonFinite += !std::isfinite(outL[i]) + !std::isfinite(outR[i]);
+      }
+      EXPECT_EQ(nonFinite, 0) << "at " << rate << " Hz, every parameter at normalised " << normalized;
+    }
+  }
+}
+
 TEST(VelmoDestructionTest, DeleteThroughAnyInterfaceDestroysTheWholeObjectOnce) {
   CountingVelmo::destroyed = 0;
   delete static_cast<iplug::IPlugProcessor*>(new CountingVelmo());

@@ -32,6 +32,8 @@ const CheckSpec kChecks[] = {
     {"view-reentry", "the view changed from inside the editor's calls", CheckViewReentry, true},
     {"view-refusals", "views that cannot open", CheckViewRefusals, true},
     {"x-errors", "X error handler", CheckXErrorHandler, false},
+    {"locate", "playback notifications against rendering, and a locate while bypassed", CheckLocate, true},
+    {"concurrent-sets", "one parameter set from two threads at once", CheckConcurrentSets, true},
 };
 
 const char* const kHelp =

@@ -82,10 +82,12 @@ AAX_Result IPlugAAX::EffectInit() {
   if (!mParametersPublished)
     PublishParameters();
 
+  // A rate that is not a number above 0 and at most the maximum is not taken, infinity and NaN among
+  // them: the instance keeps the rate it had, 48000 until a host gave one, and its output stays finite.
   double sampleRate = 0.0;
   if (AAX_IController* controller = Controller(); controller &&
                                                   controller->GetSampleRate(&sampleRate) == AAX_SUCCESS &&
-                                                  std::isfinite(sampleRate) && sampleRate > 0.0)
+                                                  sampleRate > 0.0 && sampleRate <= kMaxSampleRate)
     SetSampleRate(sampleRate);
 
   OnProcessingReset();
@@ -93,9 +95,23 @@ AAX_Result IPlugAAX::EffectInit() {
 }
 
 AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
+  // Only asked for here: the audio thread may be inside a block, and the reset is the audio thread's.
   if (type == AAX_eNotificationEvent_PlaybackStarting)
-    OnProcessingReset();
+    RequestReset();
   return AAX_CIPlugParameters::NotificationReceived(type, data, size);
+}
+
+// The gesture lock orders the sets too: one lock for everything the host's and the editor's threads
+// tell each other, so that no two of them can wait on each other's lock. It is recursive, since the
+// host may set a value again from inside the request it is told of.
+AAX_Result IPlugAAX::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  return AAX_CIPlugParameters::SetParameterNormalizedValue(id, value);
+}
+
+void IPlugAAX::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
+  IPlugAPIBase::SendParameterValueFromUI(paramIdx, normalizedValue);
 }
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double value) {

@@ -20,10 +20,12 @@ public:
   ~IPlugAAX() override;
 
   // Effect initialisation: publishes "Master Bypass" and every defined parameter (under the
-  // decimal text of index + 1), takes the host's sample rate, then runs the reset hook.
+  // decimal text of index + 1), takes the host's sample rate when it is above 0 and at most
+  // kMaxSampleRate, then runs the reset hook.
   AAX_Result EffectInit() override;
-  // The host's "playback starting" runs the reset hook, so that the values the host set since
-  // initialisation hold from the first frame; other notifications are taken and ignored.
+  // The host's "playback starting" (a locate) asks for the reset, which the audio thread carries out
+  // before its next block: the values the host set since initialisation hold from its first frame, and
+  // no audio from before the locate comes out, bypassed or not. Other notifications are taken and ignored.
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
   // Ends every gesture the host heard begin and not end, in the order they began, then lets go of
   // the host's controller and automation delegate.
@@ -43,6 +45,14 @@ public:
 
   // Tells the host first, then records the latency.
   void SetLatency(int samples) override;
+
+  // The two ways a parameter is set, the host's (any of its threads) and the editor's, run one at a
+  // time: a set stores the value the host reads, the parameter's own value (which the state saves) and
+  // the signal path's setting (and with it the latency the next block reports) before another set
+  // begins, so that once two sets have returned all of them hold the value of the later one. Neither
+  // waits on the audio thread, which reads the settings without a lock.
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
 
   // The host's view that holds the open editor; the editor's resize requests go to it.
   void SetViewContainer(AAX_IViewContainer* container) { mViewContainer = container; }
