@@ -356,6 +356,32 @@ TEST(EffectGUITest, ASecondViewOnAnInstanceIsRefusedWhileTheFirstIsOpen) {
   second->Uninitialize();
 }
 
+// A refused view leaves the editor without a container: a retry with the same container is tried
+// afresh, refused again while it still cannot open, and opened once it can.
+TEST(EffectGUITest, ARetryAfterARefusalIsTriedAfresh) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> first(iplug::AAX_CEffectGUI_IPLUG::Create());
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> second(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(first->Initialize(velmo.get()), AAX_SUCCESS);
+  ASSERT_EQ(second->Initialize(velmo.get()), AAX_SUCCESS);
+  BadView bad(AAX_eViewContainer_Type_X11Window, 0, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(first->SetViewContainer(&bad), AAX_ERROR_INVALID_ARGUMENT) << "attempt " << attempt;
+  EXPECT_EQ(velmo->GetUI(), nullptr);
+
+  OffscreenContainer one(1.0f), two(1.0f);
+  ASSERT_EQ(first->SetViewContainer(&one), AAX_SUCCESS);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(second->SetViewContainer(&two), AAX_ERROR_INVALID_ARGUMENT) << "attempt " << attempt;
+  ASSERT_EQ(first->SetViewContainer(nullptr), AAX_SUCCESS);
+  ASSERT_EQ(second->SetViewContainer(&two), AAX_SUCCESS);
+  EXPECT_NE(velmo->GetUI(), nullptr) << "the retry reported a view it did not open";
+  second->TimerWakeup();
+  EXPECT_EQ(two.frames, 1);
+  first->Uninitialize();
+  second->Uninitialize();
+}
+
 // A view that keeps the last frame's pixels.
 class PixelView : public OffscreenContainer {
 public:
