@@ -3,6 +3,7 @@
 // Meant to run under ThreadSanitizer and AddressSanitizer as well as plainly.
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,55 +73,74 @@ TEST(TeardownThreadsTest, NoCallReachesTheHostOnceUninitializeHasReturned) {
   // Kept to the end: a call that came late reaches memory the host would have freed.
   std::vector<std::unique_ptr<LateCallCounter>> hosts;
   int64_t midDrag = 0;
+
+  // The three threads work on each teardown's instance from the round's start to its end.
+  VelmoPtr velmo;
+  std::atomic<bool> stop{false}, held{false}, finished{false};
+  std::atomic<int> steps{0};
+  std::barrier round(4);
+  auto worker = [&](auto work) {
+    return std::thread([&, work] {
+      for (round.arrive_and_wait(); !finished.load(); round.arrive_and_wait()) {
+        while (!stop.load())
+          work();
+        round.arrive_and_wait();
+      }
+    });
+  };
+  int i = 0;
+  std::thread editor = worker([&] {
+    velmo->BeginInformHostOfParamChangeFromUI(kOversampling);
+    velmo->BeginInformHostOfParamChangeFromUI(kOutput);
+    held = true;
+    for (int move = 0; move < 4 && !stop.load(); ++move) {
+      velmo->SendParameterValueFromUI(kOversampling, double((i + move) % 2));
+      velmo->SendParameterValueFromUI(kOutput, double(move) / 4.0);
+      steps.fetch_add(1);
+    }
+    held = false;
+    velmo->EndInformHostOfParamChangeFromUI(kOutput);
+    velmo->EndInformHostOfParamChangeFromUI(kOversampling);
+    ++i;
+  });
+  std::vector<float> in(16, 0.25f), out(16);
+  std::thread audio = worker([&] {
+    test_host::Render<float>(iplug::AAX_CIPlugParameters::StaticRenderAudio, velmo.get(),
+                             {in.data(), in.data()}, {out.data(), out.data()}, 16);
+  });
+  std::thread restorer = worker([&] {
+    test_host::RestoreChunk(*velmo, kVelmoChunkID, state);
+    std::this_thread::yield();
+  });
+
   for (int t = 0; t < teardowns; ++t) {
     hosts.push_back(std::make_unique<LateCallCounter>());
     LateCallCounter& host = *hosts.back();
-    VelmoPtr velmo = MakeVelmo();
-    ASSERT_EQ(velmo->Initialize(&host, &host), AAX_SUCCESS);
-
-    std::atomic<bool> stop{false}, held{false};
-    std::atomic<int> steps{0};
-    std::thread editor([&] {
-      for (int i = 0; !stop.load(); ++i) {
-        velmo->BeginInformHostOfParamChangeFromUI(kOversampling);
-        velmo->BeginInformHostOfParamChangeFromUI(kOutput);
-        held = true;
-        for (int move = 0; move < 4 && !stop.load(); ++move) {
-          velmo->SendParameterValueFromUI(kOversampling, double((i + move) % 2));
-          velmo->SendParameterValueFromUI(kOutput, double(move) / 4.0);
-          steps.fetch_add(1);
-        }
-        held = false;
-        velmo->EndInformHostOfParamChangeFromUI(kOutput);
-        velmo->EndInformHostOfParamChangeFromUI(kOversampling);
-      }
-    });
-    std::thread audio([&] {
-      std::vector<float> in(16, 0.25f), out(16);
-      while (!stop.load())
-        test_host::Render<float>(iplug::AAX_CIPlugParameters::StaticRenderAudio, velmo.get(),
-                                 {in.data(), in.data()}, {out.data(), out.data()}, 16);
-    });
-    std::thread restorer([&] {
-      while (!stop.load())
-        test_host::RestoreChunk(*velmo, kVelmoChunkID, state);
-    });
+    velmo = MakeVelmo();
+    EXPECT_EQ(velmo->Initialize(&host, &host), AAX_SUCCESS);
+    stop = false;
+    steps = 0;
+    round.arrive_and_wait();
 
     // A few moves in, varied from one teardown to the next.
     while (steps.load() < 1 + t % 7)
       std::this_thread::yield();
     midDrag += held.load() ? 1 : 0;
-    ASSERT_EQ(velmo->Uninitialize(), AAX_SUCCESS);
+    EXPECT_EQ(velmo->Uninitialize(), AAX_SUCCESS);
     host.gone = true;
     // The threads go on for a few more moves and blocks, which reach no host.
     const int seen = steps.load();
     while (steps.load() < seen + 2)
       std::this_thread::yield();
     stop = true;
-    editor.join();
-    audio.join();
-    restorer.join();
+    round.arrive_and_wait();
+    velmo.reset();
   }
+  finished = true;
+  round.arrive_and_wait();
+  editor.join();
+  audio.join();
+  restorer.join();
 
   std::array<int64_t, kHostCalls> calls{}, late{};
   for (const auto& host : hosts)
