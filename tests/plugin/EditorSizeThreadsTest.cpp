@@ -63,12 +63,18 @@ protected:
 // remembered until then; let go, it stores its size too late for the opening, looks again, finds the
 // editor open and asks it for the size, which the editor's next idle takes.
 TEST_F(EditorSizeThreadsTest, ARestoreThatFoundTheEditorClosedAsItOpenedIsTakenAtTheNextIdle) {
-  std::thread host([this] {
+  std::atomic<bool> returned{false};
+  std::thread host([&] {
     plug->ArmPause();
     test_host::RestoreChunk(*velmo, kVelmoChunkID, restored);
+    returned.store(true, kRelaxed);
   });
-  while (!plug->Paused())
+  while (!plug->Paused() && !returned.load(kRelaxed))
     std::this_thread::yield();
+  if (!plug->Paused()) {
+    host.join();
+    FAIL() << "the restore never looked whether the editor was open";
+  }
   ASSERT_NE(velmo->OpenWindow(nullptr), nullptr);
   EXPECT_EQ(graphics->GetDrawScale(), 1.0f) << "the opening took the size before the restore";
   plug->Resume();
