@@ -96,6 +96,8 @@ CheckResult CheckChunkRoom(Session& session);
 CheckResult CheckViewReentry(Session& session);
 CheckResult CheckViewRefusals(Session& session);
 CheckResult CheckXErrorHandler(Session& session);
+CheckResult CheckTeardownDuringDrag(Session& session);
+CheckResult CheckEditorReinitialisation(Session& session);
 
 // 1234567 as "1,234,567".
 std::string Grouped(int64_t value);

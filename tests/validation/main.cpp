@@ -32,6 +32,9 @@ const CheckSpec kChecks[] = {
     {"view-reentry", "the view changed from inside the editor's calls", CheckViewReentry, true},
     {"view-refusals", "views that cannot open", CheckViewRefusals, true},
     {"x-errors", "X error handler", CheckXErrorHandler, false},
+    {"teardown-drag", "the instance uninitialised during an editor drag", CheckTeardownDuringDrag, true},
+    {"editor-reinit", "an editor object initialised again with its view open", CheckEditorReinitialisation,
+     true},
 };
 
 const char* const kHelp =
