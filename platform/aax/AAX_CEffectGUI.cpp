@@ -5,8 +5,8 @@
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effect) {
   if (!effect)
     return AAX_ERROR_NULL_ARGUMENT;
-  // Taking another effect here would strand the open view, and the gestures under way in it, on the
-  // first one.
+  // One effect from Initialize to Uninitialize: taking another here would strand an open view, and the
+  // gestures under way in it, on the first.
   if (mEffect)
     return AAX_ERROR_INVALID_ARGUMENT;
   effect->AddRef();
