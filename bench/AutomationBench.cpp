@@ -1,8 +1,8 @@
 // velmo_automation_bench [EVENTS]: an automation file of EVENTS lines (default 10 million) generated
 // into a temporary folder and read against an instance of the built module, as velmo-host render -a
-// does. Prints the time, the peak memory it adds per event, the same for as many lines of the longest
-// length a line may have, and how long a stop flag raised by a signal halfway through the read takes
-// to end it.
+// does. Prints the time and the peak memory it adds per event, the same for up to 25,000 lines of the
+// longest length a line may have, and how long a stop flag raised by a signal halfway through the read
+// takes to end it.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
