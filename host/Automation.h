@@ -51,12 +51,12 @@ struct AutomationBounds {
   std::string endUnknown;
 };
 
-// The most events a render keeps: some 170 MB with what it makes of them (bench/AutomationBench).
+// The most events a render keeps: some 170 MB at the peak of their reading (bench/AutomationBench).
 constexpr size_t kMaxAutomationEvents = size_t(1) << 22;
 
-// The longest line a file may hold, its line feed aside. A name, a text or a unit that an instance
-// gives is at most 255 bytes, a frame 19 digits and a number some 30 characters for any value: a valid
-// line needs well under 1 KiB, and the rest leaves room for blanks and separators.
+// The longest line a file may hold, its line feed aside. A name, a text or a unit that velmo-host takes
+// from an instance is at most 255 bytes, a frame 19 digits and a number some 30 characters for any
+// value: a valid line needs well under 1 KiB, and the rest leaves room for blanks and separators.
 constexpr size_t kMaxAutomationLineBytes = 4096;
 
 class AutomationFile {
