@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,6 +419,13 @@ PendingFile::~PendingFile() {
 bool PendingFile::Open(std::string& error) {
   if (mDescriptor >= 0)
     return true;
+  // A device or a pipe is opened by the name given: the links of /proc/self/fd, which /dev/stdout
+  // and the shell's >(cmd) lead through, name a pipe or a socket as "pipe:[N]", which no folder holds.
+  struct stat existing {};
+  if (stat(mPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    mTarget = mPath;
+    return OpenInPlace(existing, error);
+  }
   mTarget = FollowLinks(mPath);
   // Links that lead round in a loop have no target to write, and the link is not to be replaced.
   struct stat link {};
@@ -425,7 +433,6 @@ bool PendingFile::Open(std::string& error) {
     error = "cannot write '" + mPath + "': " + std::strerror(ELOOP);
     return false;
   }
-  struct stat existing {};
   const bool exists = stat(mTarget.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     error = "'" + mPath + "' is a folder";
@@ -475,6 +482,13 @@ bool PendingFile::OpenInPlace(const struct stat& existing, std::string& error) {
   if (mDescriptor < 0) {
     error = "cannot write '" + mPath +
             "': " + (pipe && errno == ENXIO ? "nothing reads the pipe" : std::strerror(errno));
+    return false;
+  }
+  // A pipe reached through /proc/self/fd opens even when nothing reads it; poll says so.
+  pollfd polled{mDescriptor, POLLOUT, 0};
+  if (pipe && poll(&polled, 1, 0) == 1 && (polled.revents & POLLERR)) {
+    error = "cannot write '" + mPath + "': nothing reads the pipe";
+    Discard();
     return false;
   }
   const int flags = fcntl(mDescriptor, F_GETFL);

@@ -106,6 +106,7 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
   const struct {
     std::vector<std::string> outputs;
     std::string message;
+    bool closedStdout = false;
   } cases[] = {
       {{"-o", Path("pipe.wav")},
        "'" + Path("pipe.wav") + "' cannot be rewritten at the end: it is a pipe; write the output to a file"},
@@ -117,11 +118,16 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
            "' cannot be rewritten at the end (Illegal seek): write the output to a file"},
       {{"-o", Path("out.wav"), "--state-out", Path("pipe.state")},
        "cannot write '" + Path("pipe.state") + "': nothing reads the pipe"},
+      {{"-o", Path("out.wav"), "--state-out", "/dev/stdout"},
+       "cannot write '/dev/stdout': nothing reads the pipe",
+       true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"render", "--module", kModule, "--signal-seconds", "0.01"};
     args.insert(args.end(), c.outputs.begin(), c.outputs.end());
-    Process process(dir, args);
+    ProcessSetup setup;
+    setup.closedStdout = c.closedStdout;
+    Process process(dir, args, setup);
     const HostRun run = WaitAtMostAMinute(process);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "velmo-host render: " + c.message + "\n");
@@ -129,6 +135,38 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
   }
   close(terminal);
   close(sock);
+}
+
+// A state output that is a pipe something reads is written in place, however it is reached: standard
+// output or error into a pipe, or the pipe that the shell's >(cmd) hands over, whose link in /proc
+// names no file ("pipe:[N]").
+TEST_F(HostTest, AStateOutputIntoAPipeThatIsReadIsWrittenInPlace) {
+  const HostRun saved = Host(
+      {"render", "--signal-seconds", "0.01", "-o", Path("saved.wav"), "--state-out", Path("saved.state")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const std::string state = ReadText(Path("saved.state"));
+  ASSERT_EQ(state.size(), 116u);
+  const struct {
+    const char* script; // runs velmo-host as "$0" "$@"
+    bool reportFollows; // standard output carries the report after the state
+  } cases[] = {
+      {"set -o pipefail; \"$0\" \"$@\" --state-out /dev/stdout | cat > piped", true},
+      {"set -o pipefail; \"$0\" \"$@\" --state-out /dev/stderr 2>&1 >/dev/null | cat > piped", false},
+      {"\"$0\" \"$@\" --state-out >(cat > piped); status=$?; wait $!; exit $status", false},
+  };
+  for (const auto& c : cases) {
+    ProcessSetup setup;
+    setup.runner = {"/bin/bash", "-c", c.script};
+    Process process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", Path("out.wav")},
+                    setup);
+    const HostRun run = WaitAtMostAMinute(process);
+    ASSERT_EQ(run.exitCode, 0) << c.script << "\n" << run.err;
+    const std::string piped = ReadText(Path("piped"));
+    EXPECT_EQ(piped.substr(0, state.size()), state) << c.script;
+    EXPECT_EQ(piped.substr(state.size()).rfind("input: ", 0) == 0, c.reportFollows) << c.script;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"out.wav", "piped", "saved.state", "saved.wav"}));
+    fs::remove(Path("piped"));
+  }
 }
 
 // A name longer than a file name may be cannot be made: it is refused before any audio runs, and
