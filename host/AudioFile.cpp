@@ -410,6 +410,22 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
 }
 
+namespace {
+
+// The owner and group of the file replaced, as far as the process may set them: root both, an owner a
+// group of theirs; what it may not set stays the process's own.
+bool KeepOwner(int descriptor, const struct stat& existing, std::string& error) {
+  const auto refused = [] { return errno == EPERM || errno == EINVAL; }; // EINVAL: no such id here
+  if (fchown(descriptor, existing.st_uid, existing.st_gid) == 0)
+    return true;
+  if (refused() && (fchown(descriptor, uid_t(-1), existing.st_gid) == 0 || refused()))
+    return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+} // namespace
+
 PendingFile::PendingFile(std::string path, Writing writing) : mPath(std::move(path)), mWriting(writing) {}
 
 PendingFile::~PendingFile() {
@@ -461,6 +477,12 @@ bool PendingFile::Open(std::string& error) {
     mTemporary.clear();
     return false;
   }
+  if (exists && !KeepOwner(mDescriptor, existing, error)) {
+    error = "cannot give '" + mPath + "' its owner: " + error;
+    Discard();
+    return false;
+  }
+  // After the owner, whose change clears the set-user and set-group bits.
   if (exists && fchmod(mDescriptor, existing.st_mode & 07777) != 0) {
     error = "cannot give '" + mPath + "' its permissions: " + std::strerror(errno);
     Discard();

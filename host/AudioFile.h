@@ -97,7 +97,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // An output written under a temporary name beside its final file and renamed into place by Commit,
 // so that a failed or interrupted run leaves no half-written file; otherwise the destructor removes
 // the temporary file. Through a link the link's target is written and the link kept; an existing
-// file keeps its permission bits; a device, or a pipe that something reads, is written in place.
+// file keeps its permission bits, and its owner and group where the process may set them; a device,
+// or a pipe that something reads, is written in place.
 class PendingFile {
 public:
   // How the output is written: from start to end once, or with its header written over at the end,

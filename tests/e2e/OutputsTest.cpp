@@ -236,6 +236,29 @@ constexpr uid_t kRoot = 0;
 constexpr uid_t kNobody = 65534;
 const char* const kSetpriv = "/usr/bin/setpriv";
 
+// Root replacing another user's file gives it back to its owner and group, with its bits, so that
+// its owner may still read it.
+TEST_F(HostTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, who may give a file to another user";
+  for (const char* name : {"out.wav", "out.state"}) {
+    std::ofstream(Path(name)) << "the previous output";
+    ASSERT_EQ(chown(Path(name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(Path(name).c_str(), 0640), 0);
+  }
+  const HostRun run =
+      Host({"render", "-o", Path("out.wav"), "--state-out", Path("out.state"), "--signal-seconds", "0.1"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* name : {"out.wav", "out.state"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody) << name;
+    EXPECT_EQ(info.st_gid, kNobody) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(ReadAudio(Path("out.wav")).Frames(), 4800);
+}
+
 class OutputPermission : public HostTest, public ::testing::WithParamInterface<PermissionCase> {
 protected:
   // Whether the other user may run velmo-host and the module, and work in the scratch folder: not
