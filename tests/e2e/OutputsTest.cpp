@@ -286,37 +286,45 @@ protected:
   }
 };
 
+// The other user as both the real and the effective ids, and as the effective ones alone, with root
+// the real user: the effective ids decide.
 TEST_P(OutputPermission, IsRefusedAsAProgramOpeningTheFileWouldRefuseIt) {
   const PermissionCase c = GetParam();
   if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || !OtherUserCanRunTheHost())
     GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
-  const fs::path box = dir / "box";
-  fs::create_directory(box);
-  std::ofstream(box / "out.wav") << "the previous render";
-  ASSERT_EQ(chown((box / "out.wav").c_str(), c.fileOwner, c.fileOwner), 0);
-  ASSERT_EQ(chmod((box / "out.wav").c_str(), c.fileMode), 0);
-  ASSERT_EQ(chown(box.c_str(), c.folderOwner, c.folderOwner), 0);
-  ASSERT_EQ(chmod(box.c_str(), c.folderMode), 0);
-  ProcessSetup asNobody;
-  asNobody.runner = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-  const HostRun run =
-      Process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", "box/out.wav"}, asNobody)
-          .Wait();
-  struct stat info {};
-  ASSERT_EQ(stat((box / "out.wav").c_str(), &info), 0);
-  if (!*c.message) {
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadAudio(box / "out.wav").Frames(), 480);
-    return;
+  for (const std::vector<std::string>& ids :
+       {std::vector<std::string>{"--reuid=65534", "--regid=65534"}, {"--euid=65534", "--egid=65534"}}) {
+    SCOPED_TRACE(ids.front());
+    const fs::path box = dir / "box";
+    fs::remove_all(box);
+    fs::create_directory(box);
+    std::ofstream(box / "out.wav") << "the previous render";
+    ASSERT_EQ(chown((box / "out.wav").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chmod((box / "out.wav").c_str(), c.fileMode), 0);
+    ASSERT_EQ(chown(box.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(box.c_str(), c.folderMode), 0);
+    ProcessSetup asNobody;
+    asNobody.runner = {kSetpriv, ids[0], ids[1], "--clear-groups"};
+    const HostRun run =
+        Process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", "box/out.wav"},
+                asNobody)
+            .Wait();
+    struct stat info {};
+    ASSERT_EQ(stat((box / "out.wav").c_str(), &info), 0);
+    if (!*c.message) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadAudio(box / "out.wav").Frames(), 480);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string("velmo-host render: cannot write 'box/out.wav': ") + c.message + "\n");
+    EXPECT_TRUE(ReadText(box / "out.wav") == "the previous render") << "the old file was replaced";
+    EXPECT_EQ(info.st_uid, c.fileOwner);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
   }
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, std::string("velmo-host render: cannot write 'box/out.wav': ") + c.message + "\n");
-  EXPECT_TRUE(ReadText(box / "out.wav") == "the previous render") << "the old file was replaced";
-  EXPECT_EQ(info.st_uid, c.fileOwner);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(box))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
