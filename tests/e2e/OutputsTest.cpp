@@ -187,6 +187,28 @@ TEST_F(HostTest, ANameThatCannotExistFailsTheRunBeforeAnyAudioAndKeepsEveryOldFi
   }
 }
 
+// The state's temporary cannot reach the disk: the audio, complete, is not moved into place either,
+// so that both old files stay as they were, and no temporary is left.
+TEST_F(HostTest, AnOutputThatCannotBeFinishedKeepsEveryOldFile) {
+  std::ofstream(Path("out.wav")) << "the previous render";
+  std::ofstream(Path("out.state")) << "the previous state";
+  ProcessSetup failingFsync;
+  // The sanitizers' runtime, when the host has it, would otherwise insist on coming first.
+  failingFsync.shellCommand = std::string("export LD_PRELOAD='") + VELMO_FAILING_FSYNC +
+                              "' VELMO_FAILING_FSYNC=/.out.state.part- "
+                              "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  const HostRun run = Process(dir,
+                              {"render", "--module", kModule, "--signal-seconds", "0.1", "-o",
+                               Path("out.wav"), "--state-out", Path("out.state")},
+                              failingFsync)
+                          .Wait();
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.err, "velmo-host render: writing '" + Path("out.state") + "' failed: Input/output error\n");
+  EXPECT_TRUE(ReadText(Path("out.wav")) == "the previous render") << "the old audio was replaced";
+  EXPECT_EQ(ReadText(Path("out.state")), "the previous state");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.state", "out.wav"}));
+}
+
 // The temporary of the state disappears while the render runs, so that its rename fails after the
 // audio's: the run fails and says which file is new and which is as it was.
 TEST_F(HostTest, WhenTheLastRenameFailsTheRunSaysWhatIsNewAndWhatIsOld) {
