@@ -27,7 +27,8 @@ public:
   AudioReader& operator=(const AudioReader&) = delete;
   ~AudioReader();
 
-  // Refuses a file whose header gives a rate outside the input range, naming the rate.
+  // Refuses a file whose header gives a rate outside the input range, naming the rate. A pipe or a
+  // device is read to its end first, into a temporary file that has no name, and read as that file.
   bool Open(const std::string& path, std::string& error);
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
@@ -55,6 +56,7 @@ private:
   int64_t mHeaderFrames = -1; // as the header claims them, where libsndfile cut the claim short
   int64_t mFramesRead = 0;
   std::string mReadFailure;
+  int mKept = -1; // the bytes of a pipe or a device, kept in a temporary file
 };
 
 enum class SampleFormat { kFloat32, kFloat64, kPCM24 };
