@@ -309,13 +309,23 @@ protected:
 };
 
 // The other user as both the real and the effective ids, and as the effective ones alone, with root
-// the real user: the effective ids decide.
+// the real user: the effective ids decide. The leak checker cannot stop a process whose ids differ,
+// nor can such a process read its environment to be told not to try: with the address sanitizer only
+// the first runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 TEST_P(OutputPermission, IsRefusedAsAProgramOpeningTheFileWouldRefuseIt) {
   const PermissionCase c = GetParam();
   if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || !OtherUserCanRunTheHost())
     GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
-  for (const std::vector<std::string>& ids :
-       {std::vector<std::string>{"--reuid=65534", "--regid=65534"}, {"--euid=65534", "--egid=65534"}}) {
+  std::vector<std::vector<std::string>> idSets = {{"--reuid=65534", "--regid=65534"}};
+  if (!kLeakChecked)
+    idSets.push_back({"--euid=65534", "--egid=65534"});
+  for (const std::vector<std::string>& ids : idSets) {
     SCOPED_TRACE(ids.front());
     const fs::path box = dir / "box";
     fs::remove_all(box);
