@@ -122,7 +122,7 @@ struct HeaderFacts {
   std::optional<int64_t> frames;
 };
 
-// count bytes from offset on; false where the file ends before.
+// Reads count bytes at offset; false where the file ends before them.
 bool ReadAt(int descriptor, uint64_t offset, unsigned char* bytes, size_t count) {
   for (size_t done = 0; done < count;) {
     const ssize_t got = pread(descriptor, bytes + done, count - done, off_t(offset + done));
