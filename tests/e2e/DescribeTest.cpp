@@ -178,6 +178,32 @@ TEST_F(Describe, PrintsTheDescriptionAsTextAndJSON) {
   EXPECT_EQ(json.out.front(), '{');
 }
 
+// A path is bytes: the JSON gives each byte that is not UTF-8 as \ufffd and keeps what is.
+TEST_F(Describe, JSONIsUTF8ForAPathThatIsNot) {
+  const std::string name = "caf\xff\xc3\xa9.aaxplugin";
+  fs::copy_file(kModule, dir / name);
+  const HostRun run = Process(dir, {"describe", "--json", "--module", Path(name)}).Wait();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("  \"module\": \"" + dir.string() + "/caf\\ufffd\xc3\xa9.aaxplugin\",\n"),
+            std::string::npos)
+      << run.out;
+  // The two bytes of the e with its accent, and no other byte outside ASCII.
+  EXPECT_EQ(std::count_if(run.out.begin(), run.out.end(), [](char c) { return (unsigned char)c >= 0x80; }),
+            2);
+}
+
+TEST_F(Describe, RefusesAnEmptyModuleName) {
+  for (const char* option : {"--module=", "-m"}) {
+    std::vector<std::string> args = {"describe", option};
+    if (std::string(option) == "-m")
+      args.push_back("");
+    const HostRun run = Process(dir, args).Wait();
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_EQ(run.err.rfind("velmo-host describe: --module takes a file name\n", 0), 0u) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
 TEST_F(Describe, ADescriptionThatCannotBeWrittenFailsTheRun) {
   for (const char* format : {"--json", "--verbose"}) {
     const HostRun run =
