@@ -535,6 +535,27 @@ TEST_F(HostTest, TheEditorRefusesAnEmptyFileName) {
   }
 }
 
+// The state is checked before the window opens, as render checks its outputs: on a display that does
+// not exist, the state's fault is the one told.
+TEST_F(HostTest, TheEditorChecksItsStateBeforeTheWindowOpens) {
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  std::ofstream(Path("file")) << "a file";
+  const auto before = Contents();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"missing/s.bin", "cannot write 'missing/s.bin': there is no folder 'missing'"},
+      {"file/s.bin", "cannot write 'file/s.bin': the folder 'file' is not writable (Not a directory)"},
+      {"velmo.aaxplugin", "--state 'velmo.aaxplugin' would overwrite the module './velmo.aaxplugin'"}};
+  for (const auto& [state, message] : cases) {
+    const HostRun run =
+        Process(dir, {"editor", "--module", "./velmo.aaxplugin", "--state", state, "--display", ":none"})
+            .Wait();
+    EXPECT_EQ(run.exitCode, state == "velmo.aaxplugin" ? 2 : 1) << state;
+    EXPECT_EQ(run.err.rfind("velmo-host editor: " + message + "\n", 0), 0u) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Contents(), before) << state;
+  }
+}
+
 TEST_F(HostTest, AScreenshotOverTheStateOrTheModuleIsRefused) {
   fs::copy_file(kModule, dir / "velmo.aaxplugin");
   std::ofstream(Path("editor.state")) << "a state";
