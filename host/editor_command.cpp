@@ -330,19 +330,16 @@ int RunEditor(const std::vector<std::string>& args) {
 
   // Neither the screenshot nor the saved state may land on a file the editor reads; the state is read
   // and saved over itself.
-  std::vector<std::pair<std::string, std::string>> modules = {{"module", options.modulePath}};
-  if (options.modulePath.empty()) {
-    for (const std::string& candidate : DefaultModulePaths())
-      modules.push_back({"module", candidate});
-  }
-  std::vector<std::pair<std::string, std::string>> outputs;
-  if (!options.screenshotPath.empty())
-    outputs = {{"--screenshot", options.screenshotPath}};
-  else if (!options.statePath.empty())
-    outputs = {{"--state", options.statePath}};
-  for (const auto& [option, output] : outputs) {
-    std::vector<std::pair<std::string, std::string>> inputs = modules;
-    if (option == "--screenshot")
+  const bool screenshot = !options.screenshotPath.empty();
+  const std::string option = screenshot ? "--screenshot" : "--state";
+  const std::string& output = screenshot ? options.screenshotPath : options.statePath;
+  if (!output.empty()) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"module", options.modulePath}};
+    if (options.modulePath.empty()) {
+      for (const std::string& candidate : DefaultModulePaths())
+        inputs.push_back({"module", candidate});
+    }
+    if (screenshot)
       inputs.push_back({"state file", options.statePath});
     const FileIdentity identity = IdentifyFile(output);
     for (const auto& [what, path] : inputs) {
