@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace host {
 
@@ -165,6 +166,44 @@ bool CheckSharedObject(int descriptor, std::string& why) {
     return false;
   }
   return true;
+}
+
+bool NamesItsOwnFolder(int descriptor) {
+  ElfW(Ehdr) header{};
+  if (!ReadAt(descriptor, 0, &header, sizeof header))
+    return false;
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  if (segments.empty() ||
+      !ReadAt(descriptor, header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr))))
+    return false;
+  // The dynamic section's string table, found by its address in the segment that holds it.
+  uint64_t tableAddress = 0, tableSize = 0;
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type != PT_DYNAMIC)
+      continue;
+    std::vector<ElfW(Dyn)> entries(segment.p_filesz / sizeof(ElfW(Dyn)));
+    if (!ReadAt(descriptor, segment.p_offset, entries.data(), entries.size() * sizeof(ElfW(Dyn))))
+      return false;
+    for (const ElfW(Dyn) & entry : entries) {
+      if (entry.d_tag == DT_STRTAB)
+        tableAddress = entry.d_un.d_ptr;
+      else if (entry.d_tag == DT_STRSZ)
+        tableSize = entry.d_un.d_val;
+    }
+  }
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type != PT_LOAD || tableAddress < segment.p_vaddr ||
+        tableAddress - segment.p_vaddr >= segment.p_filesz)
+      continue;
+    const uint64_t offset = segment.p_offset + (tableAddress - segment.p_vaddr);
+    std::string table(std::min<uint64_t>(tableSize, segment.p_filesz - (tableAddress - segment.p_vaddr)),
+                      '\0');
+    if (!ReadAt(descriptor, offset, table.data(), table.size()))
+      return false;
+    // Symbol names hold no '$': only paths do.
+    return table.find("$ORIGIN") != std::string::npos || table.find("${ORIGIN}") != std::string::npos;
+  }
+  return false;
 }
 
 int OpenModuleFile(const std::string& path, std::string& error) {

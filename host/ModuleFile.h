@@ -18,4 +18,8 @@ int OpenModuleFile(const std::string& path, std::string& error);
 // bytes and its section headers within its length. False with the reason ("the file is empty").
 bool CheckSharedObject(int descriptor, std::string& why);
 
+// Whether the shared object names a library or a search folder relative to its own folder ($ORIGIN),
+// which the loader resolves from the name it is loaded under: such a module is loaded by its path.
+bool NamesItsOwnFolder(int descriptor);
+
 } // namespace host

@@ -26,10 +26,13 @@ namespace host {
 namespace {
 
 // The name that loads the file a descriptor holds, and no other: what was checked is what is loaded,
-// even if another file takes the path's place meanwhile. Without /proc, the path itself.
+// even if another file takes the path's place meanwhile. Without /proc, or for a module that finds
+// its libraries beside itself (which the loader would look for in /proc/self/fd), the path itself.
 std::string LoadName(int descriptor, const std::string& path) {
   const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
-  return access(name.c_str(), F_OK) == 0 ? name : LoadableModulePath(path);
+  if (access(name.c_str(), F_OK) != 0 || NamesItsOwnFolder(descriptor))
+    return LoadableModulePath(path);
+  return name;
 }
 
 // The dynamic loader knows a module by the name it was first loaded under, and answers a later load

@@ -1,5 +1,5 @@
 // The module file's check against shared objects made here: a small one that passes, and the same
-// with one fault each.
+// with one fault each; and the look for libraries named from the module's own folder.
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -126,5 +126,37 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SectionHeadersPastTheEnd", [](SharedObject& o) { o.header.e_shnum = 7; },
                   "the file is cut short: it holds 512 bytes, and its headers and segments reach byte 624"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A module whose libraries or search folders are named from its own folder is loaded by its path,
+// since the loader resolves $ORIGIN from the name it loads.
+TEST(NamesItsOwnFolder, FindsOriginInTheDynamicStrings) {
+  const auto table = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
+  const std::pair<std::string, bool> cases[] = {{table("\0libb.so\0$ORIGIN/lib\0"), true},
+                                                {table("\0${ORIGIN}/../lib\0"), true},
+                                                {table("\0libb.so\0/usr/lib\0ORIGIN\0"), false}};
+  const fs::path path = fs::temp_directory_path() / ("velmo-module-origin-" + std::to_string(getpid()));
+  for (const auto& [strings, names] : cases) {
+    SharedObject object;
+    object.segments[1] = {};
+    object.segments[1].p_type = PT_DYNAMIC;
+    object.segments[1].p_offset = 300;
+    object.segments[1].p_filesz = 3 * sizeof(ElfW(Dyn));
+    std::string bytes = object.Bytes();
+    ElfW(Dyn) entries[3] = {};
+    entries[0].d_tag = DT_STRTAB;
+    entries[0].d_un.d_ptr = 400; // the whole file is one segment at address 0
+    entries[1].d_tag = DT_STRSZ;
+    entries[1].d_un.d_val = strings.size();
+    std::memcpy(bytes.data() + 300, entries, sizeof entries);
+    bytes.replace(400, strings.size(), strings);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::string error;
+    const int descriptor = host::OpenModuleFile(path.string(), error);
+    ASSERT_GE(descriptor, 0) << error;
+    EXPECT_EQ(host::NamesItsOwnFolder(descriptor), names) << strings.substr(1);
+    close(descriptor);
+  }
+  fs::remove(path);
+}
 
 } // namespace
