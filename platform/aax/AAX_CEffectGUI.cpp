@@ -5,9 +5,11 @@
 AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effect) {
   if (!effect)
     return AAX_ERROR_NULL_ARGUMENT;
-  effect->AddRef();
+  // One effect from Initialize to Uninitialize: taking another here would strand an open view, and the
+  // gestures under way in it, on the first.
   if (mEffect)
-    mEffect->Release();
+    return AAX_ERROR_INVALID_ARGUMENT;
+  effect->AddRef();
   mEffect = effect;
   CreateViewContents();
   return AAX_SUCCESS;

@@ -16,7 +16,9 @@ public:
   uint32_t AddRef() override { return InternalAddRef(); }
   uint32_t Release() override { return InternalRelease(); }
 
-  // Keeps a reference to the effect and builds the view's contents; a null effect is refused.
+  // Keeps a reference to the effect and builds the view's contents. Refused, changing nothing: a null
+  // effect (AAX_ERROR_NULL_ARGUMENT), and any effect while the editor is initialised
+  // (AAX_ERROR_INVALID_ARGUMENT), since its open view belongs to the effect it has until Uninitialize.
   AAX_Result Initialize(AAX_IEffectParameters* effect) override;
   // Closes an open view and lets go of the effect.
   AAX_Result Uninitialize() override;

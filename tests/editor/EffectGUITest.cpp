@@ -356,6 +356,90 @@ TEST(EffectGUITest, ASecondViewOnAnInstanceIsRefusedWhileTheFirstIsOpen) {
   second->Uninitialize();
 }
 
+// A refused view leaves the editor without a container: a retry with the same container is tried
+// afresh, refused again while it still cannot open, and opened once it can.
+TEST(EffectGUITest, ARetryAfterARefusalIsTriedAfresh) {
+  VelmoPtr velmo = MakeVelmo();
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> first(iplug::AAX_CEffectGUI_IPLUG::Create());
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> second(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(first->Initialize(velmo.get()), AAX_SUCCESS);
+  ASSERT_EQ(second->Initialize(velmo.get()), AAX_SUCCESS);
+  BadView bad(AAX_eViewContainer_Type_X11Window, 0, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(first->SetViewContainer(&bad), AAX_ERROR_INVALID_ARGUMENT) << "attempt " << attempt;
+  EXPECT_EQ(velmo->GetUI(), nullptr);
+
+  OffscreenContainer one(1.0f), two(1.0f);
+  ASSERT_EQ(first->SetViewContainer(&one), AAX_SUCCESS);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(second->SetViewContainer(&two), AAX_ERROR_INVALID_ARGUMENT) << "attempt " << attempt;
+  ASSERT_EQ(first->SetViewContainer(nullptr), AAX_SUCCESS);
+  ASSERT_EQ(second->SetViewContainer(&two), AAX_SUCCESS);
+  EXPECT_NE(velmo->GetUI(), nullptr) << "the retry reported a view it did not open";
+  second->TimerWakeup();
+  EXPECT_EQ(two.frames, 1);
+  first->Uninitialize();
+  second->Uninitialize();
+}
+
+// An editor object serves one instance from Initialize to Uninitialize. Initialising it again while its
+// view is open on a first instance, mid-drag, is refused and changes nothing: the view goes on with the
+// first instance until the host closes it, which ends the gesture and leaves nothing open, so that a new
+// editor object on the first instance can show it.
+TEST(EffectGUITest, InitialisingAnInitialisedEditorIsRefusedAndStrandsNothing) {
+  test_host::FakeController controller;
+  test_host::FakeAutomation automation;
+  VelmoPtr first = MakeVelmo(), second = MakeVelmo();
+  ASSERT_EQ(first->Initialize(&controller, &automation), AAX_SUCCESS);
+  auto gestures = [&automation] {
+    std::string heard;
+    for (const auto& call : automation.Calls())
+      if (call.kind == "Touch" || call.kind == "Release")
+        heard += call.kind + " " + call.id + "; ";
+    return heard;
+  };
+  auto at = [](AAX_EViewPointer_Type type, float y) {
+    AAX_SViewPointerEvent event;
+    event.type = type;
+    event.x = 705.0f; // the Output knob
+    event.y = y;
+    return event;
+  };
+  {
+    std::unique_ptr<AAX_IEffectGUI, GuiReleaser> gui(iplug::AAX_CEffectGUI_IPLUG::Create());
+    ASSERT_EQ(gui->Initialize(first.get()), AAX_SUCCESS);
+    OffscreenContainer container(1.0f);
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    container.input = {at(AAX_eViewPointer_Press, 122), at(AAX_eViewPointer_Move, 100)};
+    gui->TimerWakeup();
+    ASSERT_EQ(gestures(), "Touch 5; ");
+
+    EXPECT_EQ(gui->Initialize(first.get()), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(gui->Initialize(second.get()), AAX_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(second->GetUI(), nullptr);
+    ASSERT_NE(first->GetUI(), nullptr) << "the view goes on with the first instance";
+    const double before = first->GetParam(kOutput)->Value();
+    container.input = {at(AAX_eViewPointer_Move, 80)};
+    gui->TimerWakeup();
+    EXPECT_GT(first->GetParam(kOutput)->Value(), before) << "the drag goes on on the first instance";
+
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    EXPECT_EQ(first->GetUI(), nullptr);
+    EXPECT_FALSE(first->IsEditorOpen());
+    EXPECT_EQ(gestures(), "Touch 5; Release 5; ");
+    ASSERT_EQ(gui->Uninitialize(), AAX_SUCCESS);
+    EXPECT_EQ(gui->Initialize(second.get()), AAX_SUCCESS) << "once uninitialised, it takes an instance";
+    gui->Uninitialize();
+  }
+  std::unique_ptr<AAX_IEffectGUI, GuiReleaser> next(iplug::AAX_CEffectGUI_IPLUG::Create());
+  ASSERT_EQ(next->Initialize(first.get()), AAX_SUCCESS);
+  OffscreenContainer shown(1.0f);
+  ASSERT_EQ(next->SetViewContainer(&shown), AAX_SUCCESS);
+  next->TimerWakeup();
+  EXPECT_EQ(shown.frames, 1);
+  next->Uninitialize();
+}
+
 // A view that keeps the last frame's pixels.
 class PixelView : public OffscreenContainer {
 public:

@@ -98,6 +98,8 @@ CheckResult CheckViewRefusals(Session& session);
 CheckResult CheckXErrorHandler(Session& session);
 CheckResult CheckLocate(Session& session);
 CheckResult CheckConcurrentSets(Session& session);
+CheckResult CheckTeardownDuringDrag(Session& session);
+CheckResult CheckEditorReinitialisation(Session& session);
 
 // 1234567 as "1,234,567".
 std::string Grouped(int64_t value);

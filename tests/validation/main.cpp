@@ -34,6 +34,9 @@ const CheckSpec kChecks[] = {
     {"x-errors", "X error handler", CheckXErrorHandler, false},
     {"locate", "playback notifications against rendering, and a locate while bypassed", CheckLocate, true},
     {"concurrent-sets", "one parameter set from two threads at once", CheckConcurrentSets, true},
+    {"teardown-drag", "the instance uninitialised during an editor drag", CheckTeardownDuringDrag, true},
+    {"editor-reinit", "an editor object initialised again with its view open", CheckEditorReinitialisation,
+     true},
 };
 
 const char* const kHelp =

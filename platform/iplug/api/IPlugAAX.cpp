@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "AAX_CParameter.h"
 #include "AAX_IController.h"
@@ -10,6 +11,13 @@
 #include "IPlugAAX_TaperDelegate.h"
 
 namespace iplug {
+
+// No call reaches the host's controller or automation delegate once Uninitialize has returned, from any
+// thread. The editor's and the host's threads call the automation delegate (touch, value request,
+// release, current value) under mGestureMutex, which Uninitialize holds while it lets go; the audio
+// thread reports latency through mLatencyGate, which Uninitialize closes and then waits on until the
+// reports under way have returned. The view container is the editor object's: only the editor's thread
+// calls it, and it lets go of it there.
 
 IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(config, kAPIAAX), IPlugProcessor(config, kAPIAAX) {
@@ -79,6 +87,7 @@ void IPlugAAX::PublishParameters() {
 }
 
 AAX_Result IPlugAAX::EffectInit() {
+  mLatencyGate.fetch_and(~kHostGone, std::memory_order_release);
   if (!mParametersPublished)
     PublishParameters();
 
@@ -128,6 +137,7 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double valu
 }
 
 void IPlugAAX::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
   if (AAX_IParameter* published = mParameterManager.GetParameterByID(ParamIDFromIndex(paramIdx).c_str()))
     published->SetNormalizedValue(normalizedValue);
 }
@@ -162,6 +172,9 @@ AAX_Result IPlugAAX::Uninitialize() {
     if (AAX_IAutomationDelegate* automation = AutomationDelegate())
       automation->PostReleaseRequest(ParamIDFromIndex(paramIdx).c_str());
   }
+  mLatencyGate.fetch_or(kHostGone, std::memory_order_acq_rel);
+  while ((mLatencyGate.load(std::memory_order_acquire) & ~kHostGone) != 0)
+    std::this_thread::yield();
   return AAX_CIPlugParameters::Uninitialize();
 }
 
@@ -175,8 +188,11 @@ bool IPlugAAX::EditorResize(int viewWidth, int viewHeight) {
 }
 
 void IPlugAAX::SetLatency(int samples) {
-  if (AAX_IController* controller = Controller())
-    controller->SetSignalLatency(samples);
+  if (!(mLatencyGate.fetch_add(1, std::memory_order_acquire) & kHostGone)) {
+    if (AAX_IController* controller = Controller())
+      controller->SetSignalLatency(samples);
+  }
+  mLatencyGate.fetch_sub(1, std::memory_order_release);
   IPlugProcessor::SetLatency(samples);
 }
 
@@ -258,6 +274,7 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk
   state.PutBytes(chunk->fData, chunk->fSize);
   LoadState(state, 0);
 
+  std::lock_guard<std::recursive_mutex> lock(mGestureMutex);
   AAX_IAutomationDelegate* automation = AutomationDelegate();
   for (int i = 0; i < NParams(); ++i) {
     const std::string id = ParamIDFromIndex(i);

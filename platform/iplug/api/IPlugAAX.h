@@ -2,6 +2,8 @@
 // the host's chunk calls with the plug-in's saved state.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,8 +29,9 @@ public:
   // before its next block: the values the host set since initialisation hold from its first frame, and
   // no audio from before the locate comes out, bypassed or not. Other notifications are taken and ignored.
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
-  // Ends every gesture the host heard begin and not end, in the order they began, then lets go of
-  // the host's controller and automation delegate.
+  // Ends every gesture the host heard begin and not end, in the order they began, waits for the calls
+  // into the host under way on other threads, then lets go of the host's controller and automation
+  // delegate: once it has returned, no call reaches them.
   AAX_Result Uninitialize() override;
 
   // The one chunk, under the plug-in's unique identifier, holds what SaveState writes.
@@ -43,7 +46,7 @@ public:
   AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
 
-  // Tells the host first, then records the latency.
+  // Tells the host first, then records the latency. The audio thread calls it: it takes no lock.
   void SetLatency(int samples) override;
 
   // The two ways a parameter is set, the host's (any of its threads) and the editor's, run one at a
@@ -79,9 +82,14 @@ private:
   AAX_IViewContainer* mViewContainer = nullptr;
   // The parameters whose gesture the host heard begin and not yet end, the oldest first. The editor's
   // thread begins and ends gestures while the host's thread may uninitialise; recursive, since the
-  // host may call back in from the touch or release it is told of.
+  // host may call back in from the touch, release or value request it is told of. Every call into the
+  // host's automation delegate from outside the audio thread is made under it.
   std::recursive_mutex mGestureMutex;
   std::vector<int> mOpenGestures;
+  // The audio thread's latency reports pass this gate, which takes no lock: the count of reports under
+  // way, and kHostGone while no host is there to hear them.
+  static constexpr uint32_t kHostGone = 1u << 31;
+  std::atomic<uint32_t> mLatencyGate{kHostGone};
 };
 
 } // namespace iplug
