@@ -1,11 +1,13 @@
 // velmo_automation_bench [EVENTS]: an automation file of EVENTS lines (default 10 million) generated
-// into a temporary folder, parsed and resolved against an instance of the built module, as
-// velmo-host render -a does. Prints the time of each step, the peak memory they add per event, and how
-// long a stop flag raised by a signal halfway through the parse takes to end it.
+// into a temporary folder and read against an instance of the built module, as velmo-host render -a
+// does. Prints the time and the peak memory it adds per event, the same for up to 25,000 lines of the
+// longest length a line may have, and how long a stop flag raised by a signal halfway through the read
+// takes to end it.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +44,12 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
+// Sets the peak back to the memory in use now, so that each measure starts afresh; where the kernel
+// does not allow it, a measure after a larger one shows less than it adds.
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // Every kind of value: numbers alone and with their unit, steps, texts in any case; frames mostly
 // rising, with some lines out of order.
 void WriteFile(const fs::path& path, int64_t events) {
@@ -67,6 +75,15 @@ void WriteFile(const fs::path& path, int64_t events) {
   }
 }
 
+// The same events with each value padded to the longest line: "0 Output -000...03".
+void WriteLongLines(const fs::path& path, int64_t events) {
+  std::ofstream out(path, std::ios::binary);
+  for (int64_t i = 0; i < events; ++i) {
+    const std::string head = std::to_string(i) + " Output -";
+    out << head << std::string(host::kMaxAutomationLineBytes - head.size() - 1, '0') << "3\n";
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,35 +106,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const long before = PeakKiB();
+  const host::ParameterLookup lookup = host::InstanceLookup(instance);
   int failed = 0;
-  {
-    host::AutomationFile file;
+  const auto measure = [&](const char* what, const fs::path& file, int64_t lines) {
+    ResetPeak();
+    const long before = PeakKiB();
+    host::AutomationFile automation;
     start = std::chrono::steady_clock::now();
-    const bool parsed = file.Read(path.string(), error);
-    const double parseSeconds = Seconds(start);
-    const long afterParse = PeakKiB();
-    std::vector<host::ResolvedEvent> resolved;
-    start = std::chrono::steady_clock::now();
-    const bool done = parsed && file.Resolve(host::InstanceLookup(instance), resolved, error);
-    const double resolveSeconds = Seconds(start);
-    const long afterResolve = PeakKiB();
-    if (!done) {
+    if (!automation.Open(file.string(), error) || !automation.Read(lookup, error)) {
       std::fprintf(stderr, "velmo_automation_bench: %s\n", error.c_str());
       failed = 1;
-    } else {
-      std::printf("parse:   %.2f s (%.1f million events/s), peak memory +%.1f MB (%.1f bytes per event)\n",
-                  parseSeconds, double(events) / parseSeconds / 1e6, double(afterParse - before) / 1024.0,
-                  double(afterParse - before) * 1024.0 / double(events));
-      std::printf("resolve: %.2f s (%.1f million events/s), peak memory +%.1f MB (%.1f bytes per event)\n",
-                  resolveSeconds, double(events) / resolveSeconds / 1e6,
-                  double(afterResolve - afterParse) / 1024.0,
-                  double(afterResolve - afterParse) * 1024.0 / double(events));
-      std::printf("total:   %.2f s, peak memory +%.1f MB (%.1f bytes per event)\n",
-                  parseSeconds + resolveSeconds, double(afterResolve - before) / 1024.0,
-                  double(afterResolve - before) * 1024.0 / double(events));
+      return;
     }
-  }
+    const double seconds = Seconds(start);
+    const long after = PeakKiB();
+    std::printf("%s %.2f s (%.1f million events/s), peak memory +%.1f MB (%.1f bytes per event)\n", what,
+                seconds, double(lines) / seconds / 1e6, double(after - before) / 1024.0,
+                double(after - before) * 1024.0 / double(lines));
+  };
+  measure("read:   ", path, events);
+  // A line's length must add nothing per event.
+  const fs::path longPath = dir / "long-lines.txt";
+  const int64_t longLines = std::min<int64_t>(events, 25'000); // 100 MB
+  WriteLongLines(longPath, longLines);
+  measure("long lines:", longPath, longLines);
+  fs::remove(longPath);
 
   // A signal halfway through the parse, as Ctrl-C gives one to velmo-host.
   {
@@ -128,7 +141,7 @@ int main(int argc, char** argv) {
     timer.it_value.tv_usec = 200'000;
     start = std::chrono::steady_clock::now();
     setitimer(ITIMER_REAL, &timer, nullptr);
-    const bool parsed = file.Parse(in, error, &gStop);
+    const bool parsed = file.Parse(in, lookup, error, &gStop);
     timespec ended{};
     clock_gettime(CLOCK_MONOTONIC, &ended);
     if (parsed || !gStop) {

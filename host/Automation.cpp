@@ -9,7 +9,6 @@
 #include <cstring>
 #include <istream>
 #include <limits>
-#include <optional>
 #include <streambuf>
 #include <unordered_map>
 
@@ -18,6 +17,7 @@
 namespace host {
 
 static_assert(kMaxAutomationEvents == 4194304, "the help gives the limit");
+static_assert(kMaxAutomationLineBytes == 4096, "the help gives the longest line");
 
 const char* const kAutomationFormatHelp =
     "Automation file: one event a line, FRAME PARAMETER VALUE, separated by blanks or by commas.\n"
@@ -25,15 +25,22 @@ const char* const kAutomationFormatHelp =
     "  PARAMETER  a parameter's name (blanks allowed, case ignored) or its identifier\n"
     "  VALUE      a value as for --param: a number, alone or followed by the parameter's unit (with or\n"
     "             without a blank: 0 Output -3 dB), or one of its texts (see describe)\n"
-    "  Blank lines and lines starting with # are skipped.\n"
+    "  Blank lines and lines starting with # are skipped. A line holds at most 4096 bytes before its\n"
+    "  line feed. Each line is checked as it is read (frame, name and value): the first bad line is\n"
+    "  the one refused.\n"
     "Rule: the render runs in blocks of B = --block-size frames, starting at frames 0, B, 2B, ...\n"
-    "  An event at frame F is applied just before the first block that starts at or after F, so it\n"
-    "  takes effect at most B-1 frames late and never early. Events due before the same block apply\n"
-    "  in the order of their frames, events at the same frame in file order, all of them after\n"
-    "  --state-in and --param. An event that no block reaches (F after the start of the last block)\n"
-    "  is ignored, and a note says how many were. Where the length of the render is known before it\n"
-    "  starts (the embedded signal, an input whose header gives its frames, no --compensate-latency),\n"
-    "  such events are only counted; of the others, a file may hold at most 4194304.\n";
+    "  An event at frame F sets its parameter just before the first block that starts at or after F:\n"
+    "  at F when F is a multiple of B, else up to B-1 frames later, never earlier. Events due before\n"
+    "  the same block apply in the order of their frames, events at the same frame in file order, all\n"
+    "  of them after --state-in and --param. How soon the sound follows is the effect's own: Velmo's\n"
+    "  switches act at once and its Output glides over a few milliseconds, whatever B is, but its Low\n"
+    "  Boost, Mid Boost and Mid Cut close a fixed share of the way to a new value at each block (at\n"
+    "  48 kHz about 10 % for Low Boost, 19 % for the others), so they take some 45 and 22 blocks to\n"
+    "  come within 1 % of it: about 0.5 and 0.25 s at the default B of 512, but 60 and 30 s at -b 65536.\n"
+    "  An event that no block reaches (F after the start of the last block) is ignored, and a note\n"
+    "  says how many were. Where the length of the render is known before it starts (the embedded\n"
+    "  signal, an input whose header gives its frames, no --compensate-latency), such events are\n"
+    "  only counted and a file may hold at most 4194304 others; otherwise at most 4194304 in all.\n";
 
 namespace {
 
@@ -107,36 +114,38 @@ std::string LineText(uint32_t number) {
   return "line " + std::to_string(number) + ": ";
 }
 
-// Lines of a stream, read in large pieces; a line is a view into the reader's buffer until the next.
+// Lines of a stream, read in pieces; a line is a view into the reader's buffer until the next. A
+// line longer than kMaxAutomationLineBytes ends the reading as soon as that many bytes of it are in.
 class LineReader {
 public:
   explicit LineReader(std::istream& in) : mIn(in), mBuffer(kSize) {}
 
-  // The next line without its line feed; false at the end, or with tooLong set for a line that does
-  // not fit the buffer.
+  // The next line without its line feed; false at the end, or with tooLong set for a line too long.
   bool Next(std::string_view& line, bool& tooLong) {
     tooLong = false;
     for (;;) {
       const char* begin = mBuffer.data() + mBegin;
-      const char* feed = static_cast<const char*>(std::memchr(begin, '\n', mEnd - mBegin));
+      const size_t held = mEnd - mBegin;
+      const char* feed =
+          static_cast<const char*>(std::memchr(begin, '\n', std::min(held, kMaxAutomationLineBytes + 1)));
       if (feed) {
         line = std::string_view(begin, size_t(feed - begin));
         mBegin += line.size() + 1;
         return true;
       }
-      if (mDone) {
-        if (mBegin == mEnd)
-          return false;
-        line = std::string_view(begin, mEnd - mBegin);
-        mBegin = mEnd;
-        return true;
-      }
-      if (mBegin == 0 && mEnd == mBuffer.size()) {
+      if (held > kMaxAutomationLineBytes) {
         tooLong = true;
         return false;
       }
-      std::memmove(mBuffer.data(), begin, mEnd - mBegin);
-      mEnd -= mBegin;
+      if (mDone) {
+        if (held == 0)
+          return false;
+        line = std::string_view(begin, held);
+        mBegin = mEnd;
+        return true;
+      }
+      std::memmove(mBuffer.data(), begin, held);
+      mEnd = held;
       mBegin = 0;
       mIn.read(mBuffer.data() + mEnd, std::streamsize(mBuffer.size() - mEnd));
       mEnd += size_t(mIn.gcount());
@@ -145,7 +154,8 @@ public:
   }
 
 private:
-  static constexpr size_t kSize = 1 << 20;
+  static constexpr size_t kSize = 1 << 16;
+  static_assert(kSize > kMaxAutomationLineBytes, "a whole line and its feed fit");
   std::istream& mIn;
   std::vector<char> mBuffer;
   size_t mBegin = 0;
@@ -153,12 +163,12 @@ private:
   bool mDone = false;
 };
 
-// Sorts by frame, then by line, which keeps the file's order at each frame. Most files are in order
-// already. The others are sorted in pieces that are then merged, so that a raised stop flag ends the
+// Sorts by frame, then by place in the file, which keeps the file's order at each frame. Most files are in
+// order already. The others are sorted in pieces that are then merged, so that a raised stop flag ends the
 // work within one piece or one merge rather than after all of it.
 bool SortByFrame(std::deque<AutomationEvent>& events, StopFlag stop) {
   const auto earlier = [](const AutomationEvent& a, const AutomationEvent& b) {
-    return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
+    return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
   };
   if (std::is_sorted(events.begin(), events.end(), earlier))
     return true;
@@ -198,16 +208,53 @@ ParameterLookup InstanceLookup(const Instance& instance) {
                   std::string& error) { return instance.ValueFromText(parameter, text, normalized, error); }};
 }
 
-bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::string& error) {
+AutomationFile::~AutomationFile() {
+  if (mFd >= 0)
+    close(mFd);
+}
+
+bool AutomationFile::FindName(std::string_view name, const ParameterLookup& lookup, uint32_t& index,
+                              std::string& error) {
+  constexpr size_t kMostNamesKept = 256;
+  if (const auto found = mNameIndex.find(name); found != mNameIndex.end()) {
+    index = found->second;
+    return true;
+  }
+  ParameterInfo parameter;
+  if (!lookup.find(std::string(name), parameter, error))
+    return false;
+  const auto same = std::find_if(mParameters.begin(), mParameters.end(),
+                                 [&](const ParameterInfo& known) { return known.id == parameter.id; });
+  index = uint32_t(same - mParameters.begin());
+  if (same == mParameters.end())
+    mParameters.push_back(std::move(parameter));
+  if (mNameIndex.size() < kMostNamesKept)
+    mNameIndex.emplace(std::string(name), index);
+  return true;
+}
+
+std::string AutomationFile::LimitText() const {
+  const std::string most = std::to_string(mBounds.maxEvents);
+  if (mBounds.lastFrame != std::numeric_limits<int64_t>::max())
+    return "more than " + most + " events at frames up to " + std::to_string(mBounds.lastFrame) +
+           ", where the last block starts, the most velmo-host keeps";
+  return "more than " + most + " events, the most velmo-host keeps; every event counts, as the end of the " +
+         "render is not known before it starts" +
+         (mBounds.endUnknown.empty() ? std::string() : " (" + mBounds.endUnknown + ")");
+}
+
+bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, const ParameterLookup& lookup,
+                               std::string& error) {
   const std::string_view line = Trimmed(raw);
   if (line.empty() || line[0] == '#')
     return true;
-  // Values are kept as C strings: one would end at the NUL and be taken for less than was written.
+  // Names and values reach the instance as C strings: one would end at the NUL and be taken for less
+  // than was written.
   if (line.find('\0') != std::string_view::npos) {
     error = LineText(number) + "holds a NUL byte";
     return false;
   }
-  std::string_view frameText, parameter, value;
+  std::string_view frameText, name, value;
   bool numberTaken = false;
   const size_t comma = line.find(',');
   if (comma != std::string_view::npos) {
@@ -217,7 +264,7 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
       return false;
     }
     frameText = Trimmed(line.substr(0, comma));
-    parameter = Trimmed(line.substr(comma + 1, last - comma - 1));
+    name = Trimmed(line.substr(comma + 1, last - comma - 1));
     value = Trimmed(line.substr(last + 1));
   } else {
     const auto blank = std::find_if(line.begin(), line.end(), IsBlank);
@@ -229,16 +276,16 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     const size_t last =
         line.size() - 1 - size_t(std::find_if(line.rbegin(), line.rend(), IsBlank) - line.rbegin());
     frameText = line.substr(0, first);
-    parameter = Trimmed(line.substr(first, last - first));
+    name = Trimmed(line.substr(first, last - first));
     value = Trimmed(line.substr(last));
     // A value written with its unit apart ("-3 dB"): the number before a last word that is none is the
     // value's, while a name remains before it.
-    const size_t gap = parameter.find_last_of(kBlanks);
+    const size_t gap = name.find_last_of(kBlanks);
     if (NumberLength(value) == 0 && gap != std::string_view::npos) {
-      const std::string_view number = parameter.substr(gap + 1);
-      if (NumberLength(number) == number.size()) {
-        value = line.substr(size_t(number.data() - line.data()));
-        parameter = Trimmed(parameter.substr(0, gap));
+      const std::string_view taken = name.substr(gap + 1);
+      if (NumberLength(taken) == taken.size()) {
+        value = line.substr(size_t(taken.data() - line.data()));
+        name = Trimmed(name.substr(0, gap));
         numberTaken = true;
       }
     }
@@ -249,8 +296,24 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
         LineText(number) + "'" + std::string(frameText) + "' is not a frame number (a whole number from 0)";
     return false;
   }
-  if (parameter.empty() || value.empty()) {
+  if (name.empty() || value.empty()) {
     error = LineText(number) + "expected FRAME PARAMETER VALUE";
+    return false;
+  }
+  if (!FindName(name, lookup, event.parameter, error)) {
+    // "Band 2 on" when "Band" is no parameter: the name "Band 2", the value "on".
+    const size_t blank = value.find_first_of(kBlanks);
+    std::string ignored;
+    if (!numberTaken || blank == std::string_view::npos ||
+        !FindName(std::string(name) + " " + std::string(value.substr(0, blank)), lookup, event.parameter,
+                  ignored)) {
+      error = LineText(number) + error;
+      return false;
+    }
+    value = Trimmed(value.substr(blank));
+  }
+  if (!lookup.read(mParameters[event.parameter], std::string(value), event.normalized, error)) {
+    error = LineText(number) + error;
     return false;
   }
   if (event.frame > mBounds.lastFrame) {
@@ -258,35 +321,26 @@ bool AutomationFile::ParseLine(std::string_view raw, uint32_t number, std::strin
     return true;
   }
   if (mEvents.size() >= mBounds.maxEvents) {
-    error = LineText(number) + "more than " + std::to_string(mBounds.maxEvents) +
-            " events fall within the render, the most velmo-host keeps";
+    error = LineText(number) + LimitText();
     return false;
   }
-  auto found = mNameIndex.find(parameter);
-  if (found == mNameIndex.end()) {
-    found = mNameIndex.emplace(std::string(parameter), uint32_t(mNames.size())).first;
-    mNames.push_back({std::string(parameter), number, false, {}});
-  }
-  event.parameter = found->second;
-  event.line = number;
-  event.numberTaken = numberTaken;
-  mNames[found->second].numberTaken |= numberTaken;
-  event.value = mValues.size();
-  mValues.append(value);
-  mValues.push_back('\0');
+  event.order = uint32_t(mEvents.size());
   mEvents.push_back(event);
   return true;
 }
 
-bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop,
+bool AutomationFile::Parse(std::istream& in, const ParameterLookup& lookup, std::string& error, StopFlag stop,
                            const AutomationBounds& bounds) {
-  *this = AutomationFile{};
   mBounds = bounds;
+  mEvents.clear();
+  mPastTheEnd = 0;
+  mParameters.clear();
+  mNameIndex.clear();
   LineReader reader(in);
   std::string_view line;
   bool tooLong = false;
-  // Line numbers past 2^31 - 1 stay at that number; only messages show them.
-  constexpr uint32_t kLastLineNumber = (1u << 31) - 1;
+  // Line numbers past 2^32 - 2 stay at that number; only messages show them.
+  constexpr uint32_t kLastLineNumber = std::numeric_limits<uint32_t>::max() - 1;
   uint32_t number = 0;
   while (reader.Next(line, tooLong)) {
     if (Raised(stop)) {
@@ -298,11 +352,12 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop,
       line.remove_prefix(3);
     if (number < kLastLineNumber)
       ++number;
-    if (!ParseLine(line, number, error))
+    if (!ParseLine(line, number, lookup, error))
       return false;
   }
   if (tooLong) {
-    error = LineText(number + 1) + "longer than a line can be (1 MiB)";
+    error = LineText(number + 1) + "longer than the " + std::to_string(kMaxAutomationLineBytes) +
+            " bytes a line may hold";
     return false;
   }
   if (in.bad()) {
@@ -316,87 +371,36 @@ bool AutomationFile::Parse(std::istream& in, std::string& error, StopFlag stop,
   return true;
 }
 
-bool AutomationFile::Read(const std::string& path, std::string& error, StopFlag stop,
-                          const AutomationBounds& bounds) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+bool AutomationFile::Open(const std::string& path, std::string& error) {
+  if (mFd >= 0)
+    close(mFd);
+  mPath = path;
+  mFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (mFd < 0) {
     error = "cannot read automation file '" + path + "': " + std::strerror(errno);
     return false;
   }
-  DescriptorBuffer buffer(fd, stop);
+  return true;
+}
+
+bool AutomationFile::Read(const ParameterLookup& lookup, std::string& error, StopFlag stop,
+                          const AutomationBounds& bounds) {
+  DescriptorBuffer buffer(mFd, stop);
   std::istream in(&buffer);
-  const bool parsed = Parse(in, error, stop, bounds);
-  close(fd);
+  const bool parsed = Parse(in, lookup, error, stop, bounds);
+  close(mFd);
+  mFd = -1;
   if (Raised(stop)) {
     error = "interrupted";
     return false;
   }
   if (buffer.ReadError() != 0) {
-    error = "cannot read automation file '" + path + "': " + std::strerror(buffer.ReadError());
+    error = "cannot read automation file '" + mPath + "': " + std::strerror(buffer.ReadError());
     return false;
   }
   if (!parsed)
-    error = path + " " + error;
+    error = mPath + " " + error;
   return parsed;
-}
-
-bool AutomationFile::Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events,
-                             std::string& error, StopFlag stop) {
-  events.clear();
-  mLongerNames.clear();
-  // Each distinct name once. One that is not found fails here, unless some event took a number from
-  // its end: those are tried with the number put back, event by event below.
-  std::vector<std::optional<std::string>> unknown(mNames.size()); // the lookup's message
-  for (size_t i = 0; i < mNames.size(); ++i) {
-    ParameterName& name = mNames[i];
-    if (lookup.find(name.text, name.parameter, error))
-      continue;
-    if (!name.numberTaken) {
-      error = LineText(name.firstLine) + error;
-      return false;
-    }
-    unknown[i] = error;
-  }
-  std::unordered_map<std::string, size_t> longerIndex; // name with the number, into mLongerNames
-  events.reserve(mEvents.size());
-  std::string text;
-  for (const AutomationEvent& event : mEvents) {
-    if (Raised(stop)) {
-      error = "interrupted";
-      return false;
-    }
-    const ParameterInfo* parameter = &mNames[event.parameter].parameter;
-    text.assign(Value(event));
-    if (const std::optional<std::string>& notFound = unknown[event.parameter]) {
-      // "Band 2 on" when "Band" is no parameter: the name "Band 2", the value "on".
-      const size_t blank = text.find_first_of(kBlanks);
-      if (!event.numberTaken || blank == std::string::npos) {
-        error = LineText(event.line) + *notFound;
-        return false;
-      }
-      const std::string longer = mNames[event.parameter].text + " " + text.substr(0, blank);
-      auto found = longerIndex.find(longer);
-      if (found == longerIndex.end()) {
-        ParameterInfo info;
-        std::string ignored;
-        if (!lookup.find(longer, info, ignored)) {
-          error = LineText(event.line) + *notFound;
-          return false;
-        }
-        mLongerNames.push_back(std::move(info));
-        found = longerIndex.emplace(longer, mLongerNames.size() - 1).first;
-      }
-      parameter = &mLongerNames[found->second];
-      text = std::string(Trimmed(std::string_view(text).substr(blank)));
-    }
-    double normalized = 0.0;
-    if (!lookup.read(*parameter, text, normalized, error)) {
-      error = LineText(event.line) + error;
-      return false;
-    }
-    events.push_back({event.frame, parameter->id.c_str(), normalized});
-  }
-  return true;
 }
 
 } // namespace host

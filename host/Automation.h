@@ -19,27 +19,15 @@ namespace host {
 // The file's format, as the help text gives it.
 extern const char* const kAutomationFormatHelp;
 
-// Raised (set non-zero) by a signal handler to stop a long parse or resolution at once; may be null.
+// Raised (set non-zero) by a signal handler to stop a long parse at once; may be null.
 using StopFlag = const volatile std::sig_atomic_t*;
 
-// One line of an automation file: at frame, set a parameter to a value. The parameter's name and the
-// value's text are kept once in the file they came from, so that an event is a few words.
+// One event of an automation file, its parameter found and its value read.
 struct AutomationEvent {
   int64_t frame = 0;
-  uint64_t value = 0; // where the value's text starts in the file's value texts
-  // Where it stood in the file, for messages.
-  uint32_t line : 31 = 0;
-  // A line of blanks whose value begins with a number taken from before its last word ("-3 dB"): should
-  // the name not be found, that number may end the name instead ("Band 2" "on").
-  uint32_t numberTaken : 1 = 0;
-  uint32_t parameter = 0; // which of the file's distinct parameter names
-};
-
-// An event with its parameter found and its value read, ready for the instance.
-struct ResolvedEvent {
-  int64_t frame = 0;
-  const char* id = nullptr; // the parameter's identifier, held by the AutomationFile it came from
   double normalized = 0.0;
+  uint32_t parameter = 0; // which of the file's parameters
+  uint32_t order = 0;     // its place among the events kept, which keeps the file's order at one frame
 };
 
 // How an automation file's names and values become an instance's parameters and normalised values.
@@ -59,65 +47,73 @@ ParameterLookup InstanceLookup(const Instance& instance);
 struct AutomationBounds {
   int64_t lastFrame = std::numeric_limits<int64_t>::max();
   size_t maxEvents = std::numeric_limits<size_t>::max();
+  // Why no last frame is known, for the limit's message ("--compensate-latency"); may be empty.
+  std::string endUnknown;
 };
 
-// The most events a render keeps: some 240 MB with what it makes of them (bench/AutomationBench).
+// The most events a render keeps: some 170 MB at the peak of their reading (bench/AutomationBench).
 constexpr size_t kMaxAutomationEvents = size_t(1) << 22;
+
+// The longest line a file may hold, its line feed aside. A name, a text or a unit that velmo-host takes
+// from an instance is at most 255 bytes, a frame 19 digits and a number some 30 characters for any
+// value: a valid line needs well under 1 KiB, and the rest leaves room for blanks and separators.
+constexpr size_t kMaxAutomationLineBytes = 4096;
 
 class AutomationFile {
 public:
-  // Parses the file's text. Returns false with a message naming the line for a malformed line or for
-  // one event too many, or with "interrupted" as soon as stop is raised. Events come back sorted by
-  // frame; events at the same frame keep their order in the file.
-  bool Parse(std::istream& in, std::string& error, StopFlag stop = nullptr,
-             const AutomationBounds& bounds = {});
-  // The same from a file; the message names the file.
-  bool Read(const std::string& path, std::string& error, StopFlag stop = nullptr,
+  AutomationFile() = default;
+  AutomationFile(const AutomationFile&) = delete;
+  AutomationFile& operator=(const AutomationFile&) = delete;
+  ~AutomationFile();
+
+  // Opens the file that Read reads, so that a name that cannot be read is refused before the module
+  // is loaded.
+  bool Open(const std::string& path, std::string& error);
+  // Parses the file Open opened, then closes it; the message names the file.
+  bool Read(const ParameterLookup& lookup, std::string& error, StopFlag stop = nullptr,
             const AutomationBounds& bounds = {});
+  // Parses the text line by line, each line checked as it is read: its frame, its parameter found and
+  // its value read. Returns false with a message naming the first line that is malformed, too long,
+  // names no parameter, holds a value its parameter does not take or is one event too many; or with
+  // "interrupted" as soon as stop is raised. Events come back sorted by frame; events at the same
+  // frame keep their order in the file.
+  bool Parse(std::istream& in, const ParameterLookup& lookup, std::string& error, StopFlag stop = nullptr,
+             const AutomationBounds& bounds = {});
 
   const std::deque<AutomationEvent>& Events() const { return mEvents; }
   // The well-formed events after the bounds' last frame, which are not kept.
   uint64_t EventsPastTheEnd() const { return mPastTheEnd; }
-  const std::string& Name(const AutomationEvent& event) const { return mNames[event.parameter].text; }
-  const char* Value(const AutomationEvent& event) const { return mValues.data() + event.value; }
-
-  // Finds each distinct parameter name once, then reads every value against its parameter. False with
-  // a message naming the line ("line 3: ..."), or "interrupted" as soon as stop is raised. The events'
-  // identifiers point into this file.
-  bool Resolve(const ParameterLookup& lookup, std::vector<ResolvedEvent>& events, std::string& error,
-               StopFlag stop = nullptr);
+  // The identifier of the event's parameter, held by this file.
+  const char* Id(const AutomationEvent& event) const { return mParameters[event.parameter].id.c_str(); }
 
 private:
-  struct ParameterName {
-    std::string text;
-    uint32_t firstLine = 0;
-    bool numberTaken = false; // by one of its events
-    ParameterInfo parameter;  // once resolved
-  };
   // Looks names up by their text without making a string of each line's.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
 
-  bool ParseLine(std::string_view line, uint32_t number, std::string& error);
+  bool ParseLine(std::string_view line, uint32_t number, const ParameterLookup& lookup, std::string& error);
+  // The parameter a name finds, as an index into mParameters; false with the lookup's message.
+  bool FindName(std::string_view name, const ParameterLookup& lookup, uint32_t& index, std::string& error);
+  std::string LimitText() const;
 
+  std::string mPath;
+  int mFd = -1;
   AutomationBounds mBounds;
   std::deque<AutomationEvent> mEvents;
   uint64_t mPastTheEnd = 0;
-  std::vector<ParameterName> mNames;
+  std::vector<ParameterInfo> mParameters; // each parameter the file names, once
+  // Names as written, each found once; only so many are kept, since a file may spell one name in
+  // countless ways (case and blanks are ignored).
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> mNameIndex;
-  std::string mValues; // every value's text, each ended by a NUL
-  // Names that end in the number an event's value began with, as Resolve found them; a deque, since
-  // the resolved events point at the identifiers.
-  std::deque<ParameterInfo> mLongerNames;
 };
 
 // Walks sorted events alongside the blocks: before the block that starts at blockStart, every
 // event whose frame is at or before blockStart is due.
-template <typename Event> class AutomationCursor {
+template <typename Events> class AutomationCursor {
 public:
-  explicit AutomationCursor(const std::vector<Event>& events) : mEvents(events) {}
+  explicit AutomationCursor(const Events& events) : mEvents(events) {}
   // Calls apply for every event due before the block starting at blockStart.
   template <typename Apply> void ApplyDue(int64_t blockStart, Apply&& apply) {
     while (mNext < mEvents.size() && mEvents[mNext].frame <= blockStart)
@@ -126,7 +122,7 @@ public:
   size_t Remaining() const { return mEvents.size() - mNext; }
 
 private:
-  const std::vector<Event>& mEvents;
+  const Events& mEvents;
   size_t mNext = 0;
 };
 

@@ -105,12 +105,11 @@ struct RenderJob {
   Source source;
   int64_t expectedFrames = -1; // the most frames the input gives, -1 when its header does not say
   std::vector<char> stateIn;
-  AutomationFile automation; // holds the parameter identifiers that the resolved events point at
+  AutomationFile automation; // opened with the inputs, read once the instance can check each line
 
   Module module;
   const ComponentDescriptor* component = nullptr;
   Instance instance;
-  std::vector<ResolvedEvent> events;
 
   OutputFormat format;
   std::optional<PendingFile> output;
@@ -205,8 +204,8 @@ int PlanRender(RenderJob& job, std::string& error) {
   return 0;
 }
 
-// The input or the embedded signal, and the state and automation files, read before the module is
-// loaded so that a wrong name fails fast.
+// The input or the embedded signal and the state file read, and the automation file opened, before the
+// module is loaded so that a wrong name fails fast.
 int OpenInputs(RenderJob& job, std::string& error) {
   const RenderOptions& options = job.options;
   RenderReport& report = job.report;
@@ -233,15 +232,7 @@ int OpenInputs(RenderJob& job, std::string& error) {
     error = "state file: " + error;
     return kExitFailure;
   }
-  // No block starts past the last multiple of the block size before the end of the input, which a
-  // known frame count bounds (libsndfile reads no further); with compensation the end is known only
-  // after the first block.
-  AutomationBounds bounds;
-  bounds.maxEvents = kMaxAutomationEvents;
-  if (job.expectedFrames > 0 && !options.compensateLatency)
-    bounds.lastFrame = (job.expectedFrames - 1) / options.blockSize * options.blockSize;
-  if (!options.automationPath.empty() &&
-      !job.automation.Read(options.automationPath, error, StopSignalFlag(), bounds))
+  if (!options.automationPath.empty() && !job.automation.Open(options.automationPath, error))
     return kExitFailure;
   return 0;
 }
@@ -285,8 +276,8 @@ int MakeInstance(RenderJob& job, std::string& error) {
   return job.instance.Create(*effect, double(report.sampleRate), error) ? 0 : kExitFailure;
 }
 
-// The state file first, then each --param, then the automation events resolved to the instance's
-// parameters.
+// The state file first, then each --param; then the automation file read, each event found among the
+// instance's parameters as its line is read.
 int ApplyStateAndParameters(RenderJob& job, std::string& error) {
   const RenderOptions& options = job.options;
   Instance& instance = job.instance;
@@ -313,11 +304,20 @@ int ApplyStateAndParameters(RenderJob& job, std::string& error) {
     job.report.parameters.push_back("\"" + parameter->name + "\" (" + parameter->id +
                                     ") = " + instance.DisplayText(parameter->id, taken));
   }
-  if (!job.automation.Resolve(InstanceLookup(instance), job.events, error, StopSignalFlag())) {
-    error = options.automationPath + " " + error;
-    return kExitFailure;
-  }
-  return 0;
+  if (options.automationPath.empty())
+    return 0;
+  // No block starts past the last multiple of the block size before the end of the input, which a
+  // known frame count bounds (libsndfile reads no further); with compensation the end is known only
+  // after the first block.
+  AutomationBounds bounds;
+  bounds.maxEvents = kMaxAutomationEvents;
+  if (options.compensateLatency)
+    bounds.endUnknown = "--compensate-latency";
+  else if (job.expectedFrames < 0)
+    bounds.endUnknown = "the input's header gives no frame count";
+  else
+    bounds.lastFrame = (job.expectedFrames - 1) / options.blockSize * options.blockSize;
+  return job.automation.Read(InstanceLookup(instance), error, StopSignalFlag(), bounds) ? 0 : kExitFailure;
 }
 
 // One block's audio: interleaved as the files hold it, and one array per channel as the render
@@ -389,11 +389,13 @@ private:
   AAX_SRenderContext mContext;
 };
 
-bool ApplyDueAutomation(RenderJob& job, AutomationCursor<ResolvedEvent>& automation, int64_t start,
-                        std::string& error) {
+using EventCursor = AutomationCursor<std::deque<AutomationEvent>>;
+
+bool ApplyDueAutomation(RenderJob& job, EventCursor& automation, int64_t start, std::string& error) {
   bool refused = false;
-  automation.ApplyDue(start, [&](const ResolvedEvent& event) {
-    if (job.instance.Effect()->SetParameterNormalizedValue(event.id, event.normalized) != AAX_SUCCESS)
+  automation.ApplyDue(start, [&](const AutomationEvent& event) {
+    if (job.instance.Effect()->SetParameterNormalizedValue(job.automation.Id(event), event.normalized) !=
+        AAX_SUCCESS)
       refused = true;
   });
   if (refused)
@@ -410,7 +412,7 @@ template <typename T> int RunBlocksOf(RenderJob& job, std::string& error) {
   BlockBuffers<T> buffers(job.instance.Effect(), report.channelsIn, report.channelsOut, blockSize);
   const AAX_CProcessProc proc = job.component->ProcessProc();
   Controller& controller = job.instance.HostController();
-  AutomationCursor<ResolvedEvent> automation(job.events);
+  EventCursor automation(job.automation.Events());
   const int64_t expected = std::max<int64_t>(job.expectedFrames, 0);
   ProgressBar progress(job.options.progress && expected > 10 * int64_t(report.sampleRate), expected);
 

@@ -163,10 +163,12 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   const size_t limit = 72u << 20;
   for (int waits = 0; !closed && written < limit && waits < 10000;) {
     if (!interrupted && written > (8u << 20)) {
-      kill(process.Pid(), SIGINT); // well past the first megabyte the parser reads at a time
+      kill(process.Pid(), SIGINT); // well past what the parser reads at a time
       interrupted = true;
     }
-    const ssize_t n = write(fd, lines.data(), lines.size());
+    // A write may take part of the lines: the next goes on from there.
+    const size_t at = written % lines.size();
+    const ssize_t n = write(fd, lines.data() + at, lines.size() - at);
     if (n > 0) {
       written += size_t(n);
     } else if (n < 0 && errno == EAGAIN) {
@@ -185,21 +187,34 @@ TEST_F(HostTest, CtrlCEndsTheReadingOfAnAutomationFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
 }
 
-// Writes lines to a pipe that velmo-host reads until it closes its end or count lines are written;
-// gives the lines written, or -1 if the host never opened the pipe.
-int64_t FeedPipe(const std::string& fifo, const std::string& line, int64_t count) {
+// Writes first, then lines to a pipe that velmo-host reads until it closes its end or count lines are
+// written; gives the lines written, or -1 if the host never opened the pipe.
+int64_t FeedPipe(const std::string& fifo, const std::string& line, int64_t count, std::string first = "") {
   const int fd = OpenPipeForWriting(fifo);
   if (fd < 0)
     return -1;
   void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  for (int waits = 0; !first.empty() && waits < 20000;) {
+    const ssize_t n = write(fd, first.data(), first.size());
+    if (n > 0) {
+      first.erase(0, size_t(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++waits;
+    } else {
+      break;
+    }
+  }
   std::string lines;
   for (int i = 0; i < 4096; ++i)
     lines += line;
   int64_t written = 0; // bytes
   const int64_t total = count * int64_t(line.size());
   for (int waits = 0; written < total && waits < 20000;) {
+    // A write may take part of the lines: the next goes on from there.
+    const int64_t at = written % int64_t(lines.size());
     const ssize_t n =
-        write(fd, lines.data(), size_t(std::min<int64_t>(int64_t(lines.size()), total - written)));
+        write(fd, lines.data() + at, size_t(std::min<int64_t>(int64_t(lines.size()) - at, total - written)));
     if (n > 0) {
       written += n;
     } else if (n < 0 && errno == EAGAIN) {
@@ -226,11 +241,25 @@ TEST_F(HostTest, AutomationIsKeptOnlyWithinTheRenderAndUpToALimit) {
     const HostRun run = process.Wait();
     EXPECT_LT(lines, 8 << 20) << "velmo-host read every line";
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("automation.fifo line 4194305: more than 4194304 events fall within the render, "
-                           "the most velmo-host keeps"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err,
+              "velmo-host render: " + fifo +
+                  " line 4194305: more than 4194304 events at frames up to 95744, where the last block "
+                  "starts, the most velmo-host keeps\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+  }
+  // With compensation the end of the render is known only once it runs: every event counts, those
+  // past the end too, and the message says so.
+  {
+    Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "--signal-seconds", "0.5",
+                          "-c", "-a", fifo});
+    ASSERT_GT(process.Pid(), 0);
+    EXPECT_LT(FeedPipe(fifo, "23553 Output -3\n", 5 << 20), 5 << 20) << "velmo-host read every line";
+    const HostRun run = process.Wait();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "velmo-host render: " + fifo +
+                           " line 4194305: more than 4194304 events, the most velmo-host keeps; every event "
+                           "counts, as the end of the render is not known before it starts "
+                           "(--compensate-latency)\n");
   }
   // Half a second of the embedded signal; the last block starts at frame 23552.
   Process process(
@@ -272,6 +301,44 @@ TEST_F(HostTest, CtrlCEndsAWaitOnAQuietAutomationPipe) {
   EXPECT_EQ(run.exitCode, 130) << run.err;
   EXPECT_EQ(run.err, "velmo-host render: interrupted by SIGINT\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+}
+
+// A line longer than any valid line needs is refused with its number as soon as it is read, whatever
+// follows: a stream of such lines through a pipe takes no more memory than one, and the first bad line
+// is the one refused even where valid lines follow it past the event limit.
+TEST_F(HostTest, AutomationIsRefusedAtItsFirstBadLineWithItsMemoryBounded) {
+  const std::string fifo = Path("automation.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string first;
+    std::string line; // then repeated
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0 Output 1\n", "0 Output " + std::string(20'000, '0') + "\n",
+       "line 2: longer than the 4096 bytes a line may hold"},
+      {"", "0 " + std::string(20'000, 'n') + " 1\n", "line 1: longer than the 4096 bytes a line may hold"},
+      {"0 Loudness 3\n", "0 Output 1\n", "line 1: unknown parameter 'Loudness'"},
+      {"0 Output 1\n\n0 Output loud\n", "0 Output 1\n", "line 3: 'loud' is not a number for \"Output\" (5)"}};
+  // Half a gigabyte of address space is some five times what velmo-host needs, where a sanitizer does
+  // not reserve far more for itself.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const ProcessSetup setup;
+#else
+  const ProcessSetup setup{"ulimit -v 500000"};
+#endif
+  for (const Case& c : cases) {
+    // 5 million lines, or 5 GB of long ones.
+    const int64_t count = std::min<int64_t>(5'000'000, (int64_t(5) << 30) / int64_t(c.line.size()));
+    Process process(dir, {"render", "--module", kModule, "-o", Path("out.wav"), "-a", fifo}, setup);
+    ASSERT_GT(process.Pid(), 0);
+    const int64_t lines = FeedPipe(fifo, c.line, count, c.first);
+    const HostRun run = process.Wait();
+    EXPECT_LT(lines * int64_t(c.line.size()), 1 << 20) << c.message;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("velmo-host render: " + fifo + " " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"automation.fifo"});
+  }
 }
 
 } // namespace
