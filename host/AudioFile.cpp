@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,28 +116,36 @@ long double FromExtended(const unsigned char* bytes) {
 
 // What the header of an AIFF, CAF or WAV file gives before libsndfile reads it: the rate in its own
 // encoding, which libsndfile makes a whole number of or refuses without saying what it read, and the
-// frames the header claims, which libsndfile cuts to the data present. Nothing for other files and for
-// pipes, whose bytes are read once, by libsndfile.
+// frames the header claims, which libsndfile cuts to the data present. Nothing for other files.
 struct HeaderFacts {
   std::optional<long double> rate;
   std::optional<int64_t> frames;
 };
 
-HeaderFacts ReadHeaderFacts(const std::string& path) {
+// Reads count bytes at offset; false where the file ends before them.
+bool ReadAt(int descriptor, uint64_t offset, unsigned char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const ssize_t got = pread(descriptor, bytes + done, count - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+HeaderFacts ReadHeaderFacts(int descriptor) {
   HeaderFacts facts;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    return facts;
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[28] = {};
-  if (!in.read(reinterpret_cast<char*>(head), 12))
+  if (!ReadAt(descriptor, 0, head, 12))
     return facts;
   const auto text = [](const unsigned char* at) {
     return std::string_view(reinterpret_cast<const char*>(at), 4);
   };
   if (text(head) == "caff") {
     // The description chunk comes first: its type, its 64-bit size, then the rate as a double.
-    if (text(head + 8) == "desc" && in.read(reinterpret_cast<char*>(head + 12), 16))
+    if (text(head + 8) == "desc" && ReadAt(descriptor, 12, head + 12, 16))
       facts.rate = std::bit_cast<double>(BigEndian(head + 20, 8));
     return facts;
   }
@@ -150,15 +159,16 @@ HeaderFacts ReadHeaderFacts(const std::string& path) {
   // one at 8 in its ds64 chunk, gives the frames.
   uint64_t frameBytes = 0;
   uint64_t rf64DataSize = 0;
-  for (;;) {
+  for (uint64_t at = 12;;) {
     unsigned char chunk[8];
-    if (!in.read(reinterpret_cast<char*>(chunk), 8))
+    if (!ReadAt(descriptor, at, chunk, 8))
       return facts;
     const uint64_t size = aiff ? BigEndian(chunk + 4, 4) : LittleEndian(chunk + 4, 4);
+    const uint64_t fieldsAt = at + 8;
+    at = fieldsAt + size + (size & 1);
     unsigned char fields[18];
     const auto readFields = [&](uint64_t count) {
-      return size >= count && in.read(reinterpret_cast<char*>(fields), std::streamsize(count)) &&
-             in.seekg(std::streamoff(size + (size & 1) - count), std::ios::cur);
+      return size >= count && ReadAt(descriptor, fieldsAt, fields, size_t(count));
     };
     if (aiff && text(chunk) == "COMM") {
       if (readFields(18)) {
@@ -182,10 +192,116 @@ HeaderFacts ReadHeaderFacts(const std::string& path) {
       if (frameBytes > 0 && dataSize > 0 && dataSize / frameBytes <= uint64_t(INT64_MAX))
         facts.frames = int64_t(dataSize / frameBytes);
       return facts;
-    } else if (!in.seekg(std::streamoff(size + (size & 1)), std::ios::cur)) {
-      return facts;
     }
   }
+}
+
+HeaderFacts ReadHeaderFacts(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return {};
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
+    return {};
+  const HeaderFacts facts = ReadHeaderFacts(descriptor);
+  close(descriptor);
+  return facts;
+}
+
+// Up to size bytes, fewer only where the stream ends; -1 on an error or once a stop signal came.
+ssize_t ReadUpTo(int descriptor, unsigned char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(descriptor, bytes + done, size - done);
+    if (got < 0 && errno == EINTR && !CaughtStopSignal())
+      continue;
+    if (got < 0)
+      return -1;
+    if (got == 0)
+      break;
+    done += size_t(got);
+  }
+  return ssize_t(done);
+}
+
+bool WriteAll(int descriptor, const unsigned char* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = write(descriptor, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR && !CaughtStopSignal())
+      continue;
+    if (wrote <= 0) {
+      if (wrote == 0)
+        errno = ENOSPC;
+      return false;
+    }
+    done += size_t(wrote);
+  }
+  return true;
+}
+
+// The first bytes of the containers read, or of an ID3 tag before a FLAC stream.
+bool BeginsAsAudio(const unsigned char* head, size_t size) {
+  const auto is = [&](size_t at, std::string_view tag) {
+    return size >= at + tag.size() && std::memcmp(head + at, tag.data(), tag.size()) == 0;
+  };
+  return ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE")) || is(0, "riff") ||
+         (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) || is(0, "caff") || is(0, "fLaC") ||
+         is(0, "ID3");
+}
+
+// A pipe or a device gives its bytes once and cannot seek, where libsndfile must (a CAF's or a FLAC's
+// reader seeks, and a W64's makes up a length past the data). Its bytes are kept in a file that has no
+// name, in the temporary folder, and read from there: the memory is one buffer, the disk holds the
+// input's bytes until the render ends. A stream whose first bytes begin no container is not kept.
+int KeepStream(int in, const std::string& path, std::string& error) {
+  std::vector<unsigned char> buffer(size_t(1) << 20);
+  ssize_t got = ReadUpTo(in, buffer.data(), 12);
+  if (got < 0) {
+    error = "reading '" + path + "' failed: " + std::strerror(errno);
+    return -1;
+  }
+  if (!BeginsAsAudio(buffer.data(), size_t(got))) {
+    error = "cannot read '" + path + "' as an audio file: " +
+            (got == 0 ? "it gives no bytes"
+                      : "its first bytes are not those of a WAV, RF64, W64, AIFF, CAF or FLAC file");
+    return -1;
+  }
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = "cannot keep the input '" + path + "': there is no temporary folder (" + ec.message() + ")";
+    return -1;
+  }
+  const auto cannotKeep = [&] {
+    return "cannot keep the input '" + path + "' in the temporary folder '" + folder.string() +
+           "': " + std::strerror(errno);
+  };
+  int kept = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // A file system without nameless files: a name, taken away at once.
+  if (kept < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    std::string name = (folder / "velmo-input-XXXXXX").string();
+    kept = mkostemp(name.data(), O_CLOEXEC);
+    if (kept >= 0)
+      unlink(name.c_str());
+  }
+  if (kept < 0) {
+    error = cannotKeep();
+    return -1;
+  }
+  for (; got > 0; got = ReadUpTo(in, buffer.data(), buffer.size())) {
+    if (!WriteAll(kept, buffer.data(), size_t(got))) {
+      error = cannotKeep();
+      close(kept);
+      return -1;
+    }
+  }
+  // libsndfile takes the file from where the descriptor stands.
+  if (got < 0 || lseek(kept, 0, SEEK_SET) != 0) {
+    error = "reading '" + path + "' failed: " + std::strerror(errno);
+    close(kept);
+    return -1;
+  }
+  return kept;
 }
 
 } // namespace
@@ -197,6 +313,8 @@ std::string InputRateRangeText() {
 AudioReader::~AudioReader() {
   if (mFile)
     sf_close(mFile);
+  if (mKept >= 0)
+    close(mKept);
 }
 
 bool AudioReader::Open(const std::string& path, std::string& error) {
@@ -214,11 +332,24 @@ bool AudioReader::Open(const std::string& path, std::string& error) {
             InputRateRangeText();
     return false;
   };
-  const HeaderFacts header = ReadHeaderFacts(path);
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    const int stream = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (stream < 0) {
+      error = "cannot read '" + path + "': " + std::strerror(errno);
+      return false;
+    }
+    mKept = KeepStream(stream, path, error);
+    close(stream);
+    if (mKept < 0)
+      return false;
+  }
+  const HeaderFacts header = mKept >= 0 ? ReadHeaderFacts(mKept) : ReadHeaderFacts(path);
   if (header.rate && !IsInputRate(*header.rate))
     return refuseRate(*header.rate);
   mInfo = SF_INFO{};
-  mFile = sf_open(path.c_str(), SFM_READ, &mInfo);
+  mFile =
+      mKept >= 0 ? sf_open_fd(mKept, SFM_READ, &mInfo, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &mInfo);
   if (!mFile) {
     error = "cannot read '" + path + "' as an audio file: " + sf_strerror(nullptr);
     return false;
@@ -409,6 +540,22 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.exists ? a.device == b.device && a.inode == b.inode : a.resolved == b.resolved;
 }
 
+namespace {
+
+// The owner and group of the file replaced, as far as the process may set them: root both, an owner a
+// group of theirs; what it may not set stays the process's own.
+bool KeepOwner(int descriptor, const struct stat& existing, std::string& error) {
+  const auto refused = [] { return errno == EPERM || errno == EINVAL; }; // EINVAL: no such id here
+  if (fchown(descriptor, existing.st_uid, existing.st_gid) == 0)
+    return true;
+  if (refused() && (fchown(descriptor, uid_t(-1), existing.st_gid) == 0 || refused()))
+    return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+} // namespace
+
 PendingFile::PendingFile(std::string path, Writing writing) : mPath(std::move(path)), mWriting(writing) {}
 
 PendingFile::~PendingFile() {
@@ -418,6 +565,13 @@ PendingFile::~PendingFile() {
 bool PendingFile::Open(std::string& error) {
   if (mDescriptor >= 0)
     return true;
+  // A device or a pipe is opened by the name given: the links of /proc/self/fd, which /dev/stdout
+  // and the shell's >(cmd) lead through, name a pipe or a socket as "pipe:[N]", which no folder holds.
+  struct stat existing {};
+  if (stat(mPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    mTarget = mPath;
+    return OpenInPlace(existing, error);
+  }
   mTarget = FollowLinks(mPath);
   // Links that lead round in a loop have no target to write, and the link is not to be replaced.
   struct stat link {};
@@ -425,7 +579,6 @@ bool PendingFile::Open(std::string& error) {
     error = "cannot write '" + mPath + "': " + std::strerror(ELOOP);
     return false;
   }
-  struct stat existing {};
   const bool exists = stat(mTarget.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     error = "'" + mPath + "' is a folder";
@@ -454,6 +607,12 @@ bool PendingFile::Open(std::string& error) {
     mTemporary.clear();
     return false;
   }
+  if (exists && !KeepOwner(mDescriptor, existing, error)) {
+    error = "cannot give '" + mPath + "' its owner: " + error;
+    Discard();
+    return false;
+  }
+  // After the owner, whose change clears the set-user and set-group bits.
   if (exists && fchmod(mDescriptor, existing.st_mode & 07777) != 0) {
     error = "cannot give '" + mPath + "' its permissions: " + std::strerror(errno);
     Discard();
@@ -475,6 +634,13 @@ bool PendingFile::OpenInPlace(const struct stat& existing, std::string& error) {
   if (mDescriptor < 0) {
     error = "cannot write '" + mPath +
             "': " + (pipe && errno == ENXIO ? "nothing reads the pipe" : std::strerror(errno));
+    return false;
+  }
+  // A pipe reached through /proc/self/fd opens even when nothing reads it; poll says so.
+  pollfd polled{mDescriptor, POLLOUT, 0};
+  if (pipe && poll(&polled, 1, 0) == 1 && (polled.revents & POLLERR)) {
+    error = "cannot write '" + mPath + "': nothing reads the pipe";
+    Discard();
     return false;
   }
   const int flags = fcntl(mDescriptor, F_GETFL);

@@ -27,7 +27,8 @@ public:
   AudioReader& operator=(const AudioReader&) = delete;
   ~AudioReader();
 
-  // Refuses a file whose header gives a rate outside the input range, naming the rate.
+  // Refuses a file whose header gives a rate outside the input range, naming the rate. A pipe or a
+  // device is read to its end first, into a temporary file that has no name, and read as that file.
   bool Open(const std::string& path, std::string& error);
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
@@ -55,6 +56,7 @@ private:
   int64_t mHeaderFrames = -1; // as the header claims them, where libsndfile cut the claim short
   int64_t mFramesRead = 0;
   std::string mReadFailure;
+  int mKept = -1; // the bytes of a pipe or a device, kept in a temporary file
 };
 
 enum class SampleFormat { kFloat32, kFloat64, kPCM24 };
@@ -97,7 +99,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // An output written under a temporary name beside its final file and renamed into place by Commit,
 // so that a failed or interrupted run leaves no half-written file; otherwise the destructor removes
 // the temporary file. Through a link the link's target is written and the link kept; an existing
-// file keeps its permission bits; a device, or a pipe that something reads, is written in place.
+// file keeps its permission bits, and its owner and group where the process may set them; a device,
+// or a pipe that something reads, is written in place.
 class PendingFile {
 public:
   // How the output is written: from start to end once, or with its header written over at the end,

@@ -83,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"MissingInput", {"{dir}/none.wav", "-o", "{dir}/out.wav"}, 1, "input file '"},
         ErrorCase{"UnreadableInput", {"{dir}/garbage.wav", "-o", "{dir}/out.wav"}, 1, "cannot read"},
+        // A device that never ends is refused by its first bytes, not read to its end.
+        ErrorCase{
+            "EndlessDevice",
+            {"/dev/zero", "-o", "{dir}/out.wav"},
+            1,
+            "cannot read '/dev/zero' as an audio file: its first bytes are not those of a WAV, RF64, W64, "
+            "AIFF, CAF or FLAC file"},
         ErrorCase{"ThreeChannels",
                   {"{dir}/three.wav", "-o", "{dir}/out.wav"},
                   1,

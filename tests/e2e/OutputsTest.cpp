@@ -106,6 +106,7 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
   const struct {
     std::vector<std::string> outputs;
     std::string message;
+    bool closedStdout = false;
   } cases[] = {
       {{"-o", Path("pipe.wav")},
        "'" + Path("pipe.wav") + "' cannot be rewritten at the end: it is a pipe; write the output to a file"},
@@ -117,11 +118,16 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
            "' cannot be rewritten at the end (Illegal seek): write the output to a file"},
       {{"-o", Path("out.wav"), "--state-out", Path("pipe.state")},
        "cannot write '" + Path("pipe.state") + "': nothing reads the pipe"},
+      {{"-o", Path("out.wav"), "--state-out", "/dev/stdout"},
+       "cannot write '/dev/stdout': nothing reads the pipe",
+       true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"render", "--module", kModule, "--signal-seconds", "0.01"};
     args.insert(args.end(), c.outputs.begin(), c.outputs.end());
-    Process process(dir, args);
+    ProcessSetup setup;
+    setup.closedStdout = c.closedStdout;
+    Process process(dir, args, setup);
     const HostRun run = WaitAtMostAMinute(process);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "velmo-host render: " + c.message + "\n");
@@ -129,6 +135,38 @@ TEST_F(HostTest, APipeASocketOrATerminalIsRefusedWithoutWaiting) {
   }
   close(terminal);
   close(sock);
+}
+
+// A state output that is a pipe something reads is written in place, however it is reached: standard
+// output or error into a pipe, or the pipe that the shell's >(cmd) hands over, whose link in /proc
+// names no file ("pipe:[N]").
+TEST_F(HostTest, AStateOutputIntoAPipeThatIsReadIsWrittenInPlace) {
+  const HostRun saved = Host(
+      {"render", "--signal-seconds", "0.01", "-o", Path("saved.wav"), "--state-out", Path("saved.state")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const std::string state = ReadText(Path("saved.state"));
+  ASSERT_EQ(state.size(), 116u);
+  const struct {
+    const char* script; // runs velmo-host as "$0" "$@"
+    bool reportFollows; // standard output carries the report after the state
+  } cases[] = {
+      {"set -o pipefail; \"$0\" \"$@\" --state-out /dev/stdout | cat > piped", true},
+      {"set -o pipefail; \"$0\" \"$@\" --state-out /dev/stderr 2>&1 >/dev/null | cat > piped", false},
+      {"\"$0\" \"$@\" --state-out >(cat > piped); status=$?; wait $!; exit $status", false},
+  };
+  for (const auto& c : cases) {
+    ProcessSetup setup;
+    setup.runner = {"/bin/bash", "-c", c.script};
+    Process process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", Path("out.wav")},
+                    setup);
+    const HostRun run = WaitAtMostAMinute(process);
+    ASSERT_EQ(run.exitCode, 0) << c.script << "\n" << run.err;
+    const std::string piped = ReadText(Path("piped"));
+    EXPECT_EQ(piped.substr(0, state.size()), state) << c.script;
+    EXPECT_EQ(piped.substr(state.size()).rfind("input: ", 0) == 0, c.reportFollows) << c.script;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"out.wav", "piped", "saved.state", "saved.wav"}));
+    fs::remove(Path("piped"));
+  }
 }
 
 // A name longer than a file name may be cannot be made: it is refused before any audio runs, and
@@ -147,6 +185,28 @@ TEST_F(HostTest, ANameThatCannotExistFailsTheRunBeforeAnyAudioAndKeepsEveryOldFi
                            "': its name is 256 bytes long, and a name here holds at most 255\n");
     EXPECT_EQ(Contents(), before) << "state name too long: " << stateLong;
   }
+}
+
+// The state's temporary cannot reach the disk: the audio, complete, is not moved into place either,
+// so that both old files stay as they were, and no temporary is left.
+TEST_F(HostTest, AnOutputThatCannotBeFinishedKeepsEveryOldFile) {
+  std::ofstream(Path("out.wav")) << "the previous render";
+  std::ofstream(Path("out.state")) << "the previous state";
+  ProcessSetup failingFsync;
+  // The sanitizers' runtime, when the host has it, would otherwise insist on coming first.
+  failingFsync.shellCommand = std::string("export LD_PRELOAD='") + VELMO_FAILING_FSYNC +
+                              "' VELMO_FAILING_FSYNC=/.out.state.part- "
+                              "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  const HostRun run = Process(dir,
+                              {"render", "--module", kModule, "--signal-seconds", "0.1", "-o",
+                               Path("out.wav"), "--state-out", Path("out.state")},
+                              failingFsync)
+                          .Wait();
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.err, "velmo-host render: writing '" + Path("out.state") + "' failed: Input/output error\n");
+  EXPECT_TRUE(ReadText(Path("out.wav")) == "the previous render") << "the old audio was replaced";
+  EXPECT_EQ(ReadText(Path("out.state")), "the previous state");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.state", "out.wav"}));
 }
 
 // The temporary of the state disappears while the render runs, so that its rename fails after the
@@ -198,6 +258,29 @@ constexpr uid_t kRoot = 0;
 constexpr uid_t kNobody = 65534;
 const char* const kSetpriv = "/usr/bin/setpriv";
 
+// Root replacing another user's file gives it back to its owner and group, with its bits, so that
+// its owner may still read it.
+TEST_F(HostTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, who may give a file to another user";
+  for (const char* name : {"out.wav", "out.state"}) {
+    std::ofstream(Path(name)) << "the previous output";
+    ASSERT_EQ(chown(Path(name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(Path(name).c_str(), 0640), 0);
+  }
+  const HostRun run =
+      Host({"render", "-o", Path("out.wav"), "--state-out", Path("out.state"), "--signal-seconds", "0.1"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* name : {"out.wav", "out.state"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody) << name;
+    EXPECT_EQ(info.st_gid, kNobody) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(ReadAudio(Path("out.wav")).Frames(), 4800);
+}
+
 class OutputPermission : public HostTest, public ::testing::WithParamInterface<PermissionCase> {
 protected:
   // Whether the other user may run velmo-host and the module, and work in the scratch folder: not
@@ -225,37 +308,55 @@ protected:
   }
 };
 
+// The other user as both the real and the effective ids, and as the effective ones alone, with root
+// the real user: the effective ids decide. The leak checker cannot stop a process whose ids differ,
+// nor can such a process read its environment to be told not to try: with the address sanitizer only
+// the first runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 TEST_P(OutputPermission, IsRefusedAsAProgramOpeningTheFileWouldRefuseIt) {
   const PermissionCase c = GetParam();
   if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || !OtherUserCanRunTheHost())
     GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
-  const fs::path box = dir / "box";
-  fs::create_directory(box);
-  std::ofstream(box / "out.wav") << "the previous render";
-  ASSERT_EQ(chown((box / "out.wav").c_str(), c.fileOwner, c.fileOwner), 0);
-  ASSERT_EQ(chmod((box / "out.wav").c_str(), c.fileMode), 0);
-  ASSERT_EQ(chown(box.c_str(), c.folderOwner, c.folderOwner), 0);
-  ASSERT_EQ(chmod(box.c_str(), c.folderMode), 0);
-  ProcessSetup asNobody;
-  asNobody.runner = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-  const HostRun run =
-      Process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", "box/out.wav"}, asNobody)
-          .Wait();
-  struct stat info {};
-  ASSERT_EQ(stat((box / "out.wav").c_str(), &info), 0);
-  if (!*c.message) {
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadAudio(box / "out.wav").Frames(), 480);
-    return;
+  std::vector<std::vector<std::string>> idSets = {{"--reuid=65534", "--regid=65534"}};
+  if (!kLeakChecked)
+    idSets.push_back({"--euid=65534", "--egid=65534"});
+  for (const std::vector<std::string>& ids : idSets) {
+    SCOPED_TRACE(ids.front());
+    const fs::path box = dir / "box";
+    fs::remove_all(box);
+    fs::create_directory(box);
+    std::ofstream(box / "out.wav") << "the previous render";
+    ASSERT_EQ(chown((box / "out.wav").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chmod((box / "out.wav").c_str(), c.fileMode), 0);
+    ASSERT_EQ(chown(box.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(box.c_str(), c.folderMode), 0);
+    ProcessSetup asNobody;
+    asNobody.runner = {kSetpriv, ids[0], ids[1], "--clear-groups"};
+    const HostRun run =
+        Process(dir, {"render", "--module", kModule, "--signal-seconds", "0.01", "-o", "box/out.wav"},
+                asNobody)
+            .Wait();
+    struct stat info {};
+    ASSERT_EQ(stat((box / "out.wav").c_str(), &info), 0);
+    if (!*c.message) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadAudio(box / "out.wav").Frames(), 480);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string("velmo-host render: cannot write 'box/out.wav': ") + c.message + "\n");
+    EXPECT_TRUE(ReadText(box / "out.wav") == "the previous render") << "the old file was replaced";
+    EXPECT_EQ(info.st_uid, c.fileOwner);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
   }
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, std::string("velmo-host render: cannot write 'box/out.wav': ") + c.message + "\n");
-  EXPECT_TRUE(ReadText(box / "out.wav") == "the previous render") << "the old file was replaced";
-  EXPECT_EQ(info.st_uid, c.fileOwner);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(box))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

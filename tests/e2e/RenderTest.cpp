@@ -506,6 +506,50 @@ INSTANTIATE_TEST_SUITE_P(
                   "the header of the input claimed 2000000000 frames; 1000 frames were read", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PipedCase {
+  const char* input;
+  int format;
+  const char* formatText; // as the report gives it
+};
+void PrintTo(const PipedCase& c, std::ostream* os) {
+  *os << c.input;
+}
+
+class PipedInput : public HostTest, public ::testing::WithParamInterface<PipedCase> {};
+
+// Through a pipe, which gives its bytes once and no length, an input is read to its end with no frame
+// count made up for it, and rendered as the same file is, into a container of either kind.
+TEST_P(PipedInput, IsReadToItsEndAsTheFileIs) {
+  const PipedCase c = GetParam();
+  ASSERT_TRUE(WriteAudio(Path(c.input), NoiseAudio(2, 48000, 96000), c.format));
+  for (const std::string output : {"out.aiff", "out.wav"}) {
+    const HostRun direct = Host({"render", Path(c.input), "-o", Path("direct-" + output)});
+    ASSERT_EQ(direct.exitCode, 0) << direct.err;
+    ProcessSetup piped;
+    piped.runner = {"/bin/sh", "-c", "cat '" + Path(c.input) + "' | \"$0\" \"$@\""};
+    const HostRun run =
+        Process(dir, {"render", "--module", kModule, "/dev/stdin", "-o", Path(output)}, piped).Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesStartingWith(run.out, "input:"),
+              std::vector<std::string>{std::string("input: /dev/stdin (") + c.formatText +
+                                       "), 2 channel(s), 48000 Hz, 96000 frames"});
+    EXPECT_EQ(LinesStartingWith(run.out, "note:"), std::vector<std::string>{}) << output;
+    const Audio expected = ReadAudio(Path("direct-" + output));
+    const Audio audio = ReadAudio(Path(output));
+    EXPECT_EQ(audio.format, expected.format) << output;
+    EXPECT_TRUE(audio.samples == expected.samples) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, PipedInput,
+    ::testing::Values(PipedCase{"in.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "W64, 32-bit float"},
+                      PipedCase{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit integer"},
+                      PipedCase{"in.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "RF64, 32-bit float"},
+                      PipedCase{"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "AIFF, 24-bit integer"},
+                      PipedCase{"in.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, "CAF, 64-bit float"},
+                      PipedCase{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit integer"}));
+
 TEST_F(HostTest, NonFiniteLevelsAreSaidPlainly) {
   Audio input = NoiseAudio(1, 48000, 1000);
   input.samples[100] = INFINITY;
