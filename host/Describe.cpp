@@ -19,7 +19,9 @@ const char* const kDescribeHelp =
     "render's --param is a number in the parameter's range, alone or followed by its unit, or one of its\n"
     "texts, case ignored.\n"
     "\n"
-    "  --json         print the same as JSON, for programs\n"
+    "  --json         print the same as JSON, for programs: UTF-8, in which each byte of a name or path\n"
+    "                 that is not part of well-formed UTF-8 is written as the escape \\ufffd (U+FFFD),\n"
+    "                 while a U+FFFD that the text itself holds is written as its three bytes\n"
     "  --module FILE  the module to load (default: Velmo.aaxplugin beside velmo-host, then the build's)\n"
     "  -v, --verbose  show the module's traces and assertion reports as they happen\n";
 
@@ -137,6 +139,38 @@ std::string Quoted(const std::string& text) {
   return quoted + "\"";
 }
 
+// The length of the well-formed UTF-8 sequence at the start of text (1 to 4 bytes), or 0 where its
+// first byte begins none: a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, or
+// cut short.
+size_t UTF8SequenceLength(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80)
+    return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : 0x80;
+    high = lead == 0xed ? 0x9f : 0xbf;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : 0x80;
+    high = lead == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high)
+    return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf)
+      return 0;
+  }
+  return length;
+}
+
 std::string JSONNumber(double value) {
   std::ostringstream text;
   text << std::setprecision(17) << value;
@@ -144,6 +178,37 @@ std::string JSONNumber(double value) {
 }
 
 } // namespace
+
+std::string JSONString(std::string_view text) {
+  std::string quoted = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const size_t length = UTF8SequenceLength(text.substr(i));
+    if (length == 0) {
+      quoted += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+      quoted += escape;
+    } else {
+      quoted.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return quoted + "\"";
+}
 
 std::string FourCCText(uint32_t value) {
   std::string text = "'";
@@ -328,48 +393,48 @@ void WriteDescriptionText(const Module& module, const std::vector<EffectReport>&
 void WriteDescriptionJSON(const Module& module, const std::vector<EffectReport>& effects, std::ostream& out) {
   const Collection& collection = module.Description();
   out << "{\n";
-  out << "  \"module\": " << Quoted(module.Path()) << ",\n";
-  out << "  \"sdk_version\": " << Quoted(SDKVersionText(module.SDKVersion())) << ",\n";
+  out << "  \"module\": " << JSONString(module.Path()) << ",\n";
+  out << "  \"sdk_version\": " << JSONString(SDKVersionText(module.SDKVersion())) << ",\n";
   out << "  \"package_names\": [";
   for (size_t i = 0; i < collection.PackageNames().size(); ++i)
-    out << (i ? ", " : "") << Quoted(collection.PackageNames()[i]);
+    out << (i ? ", " : "") << JSONString(collection.PackageNames()[i]);
   out << "],\n";
   out << "  \"package_version\": " << collection.PackageVersion() << ",\n";
-  out << "  \"manufacturer_name\": " << Quoted(collection.ManufacturerName()) << ",\n";
+  out << "  \"manufacturer_name\": " << JSONString(collection.ManufacturerName()) << ",\n";
   out << "  \"effects\": [";
   for (size_t e = 0; e < effects.size(); ++e) {
     const EffectReport& report = effects[e];
     const EffectDescriptor& effect = *report.effect->descriptor;
     out << (e ? "," : "") << "\n    {\n";
-    out << "      \"id\": " << Quoted(report.effect->id) << ",\n";
+    out << "      \"id\": " << JSONString(report.effect->id) << ",\n";
     out << "      \"names\": [";
     for (size_t i = 0; i < effect.Names().size(); ++i)
-      out << (i ? ", " : "") << Quoted(effect.Names()[i]);
+      out << (i ? ", " : "") << JSONString(effect.Names()[i]);
     out << "],\n";
     out << "      \"category\": " << effect.Categories() << ",\n";
     out << "      \"creation_procedures\": [";
     size_t p = 0;
     for (const auto& [id, proc] : effect.ProcPtrs())
-      out << (p++ ? ", " : "") << "{\"id\": " << id << ", \"kind\": " << Quoted(ProcName(id)) << "}";
+      out << (p++ ? ", " : "") << "{\"id\": " << id << ", \"kind\": " << JSONString(ProcName(id)) << "}";
     out << "],\n";
     out << "      \"components\": [";
     for (size_t c = 0; c < effect.Components().size(); ++c) {
       const ComponentDescriptor& component = *effect.Components()[c];
       out << (c ? "," : "") << "\n        {\n";
-      out << "          \"channels\": " << Quoted(ChannelConfigText(component)) << ",\n";
+      out << "          \"channels\": " << JSONString(ChannelConfigText(component)) << ",\n";
       out << "          \"render_procedure\": " << (component.ProcessProc() ? "\"native\"" : "null") << ",\n";
       out << "          \"fields\": [";
       for (size_t i = 0; i < component.Fields().size(); ++i) {
         const ContextField& field = component.Fields()[i];
-        out << (i ? ", " : "") << "{\"kind\": " << Quoted(FieldKindName(field.kind))
+        out << (i ? ", " : "") << "{\"kind\": " << JSONString(FieldKindName(field.kind))
             << ", \"field\": " << field.field << ", \"size\": " << field.size << "}";
       }
       out << "],\n";
       out << "          \"nodes\": [";
       for (size_t i = 0; i < component.MIDINodes().size(); ++i) {
         const MIDINode& node = component.MIDINodes()[i];
-        out << (i ? ", " : "") << "{\"type\": " << Quoted(NodeTypeName(node.type))
-            << ", \"name\": " << Quoted(node.name) << ", \"field\": " << node.field
+        out << (i ? ", " : "") << "{\"type\": " << JSONString(NodeTypeName(node.type))
+            << ", \"name\": " << JSONString(node.name) << ", \"field\": " << node.field
             << ", \"mask\": " << node.channelMask << "}";
       }
       out << "],\n";
@@ -378,11 +443,11 @@ void WriteDescriptionJSON(const Module& module, const std::vector<EffectReport>&
         size_t i = 0;
         for (const auto& [property, value] : properties->Entries()) {
           out << (i++ ? "," : "") << "\n            {\"property\": " << int(property)
-              << ", \"name\": " << Quoted(PropertyName(property)) << ", \"value\": " << value;
+              << ", \"name\": " << JSONString(PropertyName(property)) << ", \"value\": " << value;
           if (IsFourCCProperty(property))
-            out << ", \"text\": " << Quoted(FourCCText(uint32_t(value)).substr(1, 4));
+            out << ", \"text\": " << JSONString(FourCCText(uint32_t(value)).substr(1, 4));
           if (IsStemProperty(property))
-            out << ", \"text\": " << Quoted(StemFormatName(uint32_t(value)));
+            out << ", \"text\": " << JSONString(StemFormatName(uint32_t(value)));
           out << "}";
         }
       }
@@ -390,26 +455,27 @@ void WriteDescriptionJSON(const Module& module, const std::vector<EffectReport>&
     }
     out << "\n      ],\n";
     if (!report.instanceError.empty())
-      out << "      \"instance_error\": " << Quoted(report.instanceError) << ",\n";
-    out << "      \"master_bypass_id\": " << Quoted(report.masterBypassID) << ",\n";
+      out << "      \"instance_error\": " << JSONString(report.instanceError) << ",\n";
+    out << "      \"master_bypass_id\": " << JSONString(report.masterBypassID) << ",\n";
     out << "      \"parameters\": [";
     for (size_t i = 0; i < report.parameters.size(); ++i) {
       const ParameterInfo& parameter = report.parameters[i];
-      out << (i ? "," : "") << "\n        {\"id\": " << Quoted(parameter.id)
-          << ", \"name\": " << Quoted(parameter.name) << ", \"min\": " << Quoted(parameter.minText)
-          << ", \"max\": " << Quoted(parameter.maxText) << ", \"default\": " << Quoted(parameter.defaultText)
+      out << (i ? "," : "") << "\n        {\"id\": " << JSONString(parameter.id)
+          << ", \"name\": " << JSONString(parameter.name) << ", \"min\": " << JSONString(parameter.minText)
+          << ", \"max\": " << JSONString(parameter.maxText)
+          << ", \"default\": " << JSONString(parameter.defaultText)
           << ", \"default_normalized\": " << JSONNumber(parameter.defaultNormalized)
           << ", \"steps\": " << parameter.steps
           << ", \"automatable\": " << (parameter.automatable ? "true" : "false")
-          << ", \"unit\": " << Quoted(parameter.forms.unit) << ", \"texts\": [";
+          << ", \"unit\": " << JSONString(parameter.forms.unit) << ", \"texts\": [";
       for (size_t t = 0; t < parameter.forms.steps.size(); ++t)
-        out << (t ? ", " : "") << Quoted(parameter.forms.steps[t].text);
+        out << (t ? ", " : "") << JSONString(parameter.forms.steps[t].text);
       out << "]}";
     }
     out << "\n      ],\n";
     out << "      \"chunks\": [";
     for (size_t i = 0; i < report.chunks.size(); ++i) {
-      out << (i ? ", " : "") << "{\"id\": " << Quoted(FourCCText(report.chunks[i].id).substr(1, 4))
+      out << (i ? ", " : "") << "{\"id\": " << JSONString(FourCCText(report.chunks[i].id).substr(1, 4))
           << ", \"size\": " << report.chunks[i].size << "}";
     }
     out << "]\n    }";
@@ -430,6 +496,11 @@ int RunDescribe(const std::vector<std::string>& args) {
   if (arguments.Has("help")) {
     std::cout << kDescribeHelp;
     return 0;
+  }
+  // An empty name, as an unset variable in a script gives, names no file.
+  if (arguments.Has("module") && arguments.Value("module").empty()) {
+    std::cerr << "velmo-host describe: --module takes a file name\n\n" << kDescribeHelp;
+    return kExitUsage;
   }
   Module module;
   module.Services().SetEcho(arguments.Has("verbose"));

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostInstance.h"
@@ -23,6 +24,10 @@ std::vector<EffectReport> MakeEffectReports(const Module& module, double sampleR
 
 void WriteDescriptionText(const Module& module, const std::vector<EffectReport>& effects, std::ostream& out);
 void WriteDescriptionJSON(const Module& module, const std::vector<EffectReport>& effects, std::ostream& out);
+
+// text as a JSON string, quotes included: UTF-8, with each byte that is not part of well-formed UTF-8
+// written as \ufffd.
+std::string JSONString(std::string_view text);
 
 // Texts shared with render's report.
 std::string FourCCText(uint32_t value); // 'IEF1'

@@ -14,10 +14,64 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+
+#include "ModuleFile.h"
 
 namespace host {
+
+namespace {
+
+// The name that loads the file a descriptor holds, and no other: what was checked is what is loaded,
+// even if another file takes the path's place meanwhile. Without /proc, or for a module that finds
+// its libraries beside itself (which the loader would look for in /proc/self/fd), the path itself.
+std::string LoadName(int descriptor, const std::string& path) {
+  const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
+  if (access(name.c_str(), F_OK) != 0 || NamesItsOwnFolder(descriptor))
+    return LoadableModulePath(path);
+  return name;
+}
+
+// The dynamic loader knows a module by the name it was first loaded under, and answers a later load
+// of the same name with that module. So a descriptor whose /proc name a loaded module still goes by
+// (another Module holds it) stays open after its own Module lets go, lest another file opened
+// meanwhile get the number and be taken for that module; each close looks again for those now free.
+std::mutex gHeldMutex;
+std::vector<int> gHeldDescriptors;
+
+bool LoadedAs(const std::string& name) {
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle)
+    dlclose(handle);
+  return handle != nullptr;
+}
+
+void LetGo(int descriptor) {
+  const std::lock_guard<std::mutex> lock(gHeldMutex);
+  if (descriptor >= 0)
+    gHeldDescriptors.push_back(descriptor);
+  std::erase_if(gHeldDescriptors, [](int held) {
+    if (LoadedAs("/proc/self/fd/" + std::to_string(held)))
+      return false;
+    close(held);
+    return true;
+  });
+}
+
+// dlerror's text names the file by the name it was loaded under; the user named it path.
+std::string LoaderReason(const std::string& loadName, const std::string& path) {
+  const char* why = dlerror();
+  std::string reason = why ? why : "unknown reason";
+  for (size_t at = reason.find(loadName); at != std::string::npos;
+       at = reason.find(loadName, at + path.size()))
+    reason.replace(at, loadName.size(), path);
+  return reason;
+}
+
+} // namespace
 
 AAX_Result HostServices::HandleAssertFailure(const char* file, int32_t line, const char* note,
                                              int32_t flags) {
@@ -53,21 +107,24 @@ void Module::Close() {
     dlclose(mHandle);
   }
   mHandle = nullptr;
+  if (mDescriptor >= 0)
+    LetGo(mDescriptor);
+  mDescriptor = -1;
 }
 
 bool Module::Open(const std::string& path, std::string& error) {
   Close();
   mPath = path;
   mRegisterResult = AAX_SUCCESS;
-  if (!std::filesystem::exists(path)) {
-    error = "module file '" + path + "' does not exist";
+  mDescriptor = OpenModuleFile(path, error);
+  if (mDescriptor < 0)
     return false;
-  }
   // RTLD_LOCAL keeps the module's symbols to itself, as another module loaded beside it would expect.
-  mHandle = dlopen(LoadableModulePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string loadName = LoadName(mDescriptor, path);
+  mHandle = dlopen(loadName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!mHandle) {
-    const char* why = dlerror();
-    error = "cannot load module '" + path + "': " + (why ? why : "unknown reason");
+    error = "cannot load module '" + path + "': " + LoaderReason(loadName, path);
+    Close();
     return false;
   }
 

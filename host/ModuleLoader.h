@@ -44,9 +44,10 @@ public:
   Module& operator=(const Module&) = delete;
   ~Module();
 
-  // Loads the file that path names (never one found on the library search path), finds the seven
-  // entry points, starts the module and registers it. On failure returns false with error set;
-  // registerResult holds the result of a failed registration.
+  // Loads the file that path names (never one found on the library search path), once it is known
+  // to be a whole shared object (see ModuleFile.h), finds the seven entry points, starts the module
+  // and registers it. On failure returns false with error set; registerResult holds the result of a
+  // failed registration.
   bool Open(const std::string& path, std::string& error);
 
   const std::string& Path() const { return mPath; }
@@ -72,6 +73,7 @@ private:
   void Close();
 
   std::string mPath;
+  int mDescriptor = -1; // the checked file, which the module is loaded from
   void* mHandle = nullptr;
   EntryPoints mEntry;
   bool mStarted = false;

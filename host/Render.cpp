@@ -572,7 +572,9 @@ int Render(const RenderOptions& options, RenderReport& report, std::string& erro
   report = RenderReport{};
   RenderJob job(options, report);
   using Step = int (*)(RenderJob&, std::string&);
-  for (const Step step : {PlanRender, OpenInputs, PrepareOutputs, MakeInstance, ApplyStateAndParameters,
+  // The module is loaded before any output file is made, so that a module that cannot load, or ends
+  // the process as it loads, leaves no temporary file behind.
+  for (const Step step : {PlanRender, OpenInputs, MakeInstance, PrepareOutputs, ApplyStateAndParameters,
                           RunBlocks, FinishOutputs}) {
     const int result = step(job, error);
     // A write that a signal cut short fails too: the signal is the reason to give.

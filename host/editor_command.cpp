@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "AAX_IEffectGUI.h"
@@ -19,6 +19,7 @@
 #include "CommandLine.h"
 #include "HostInstance.h"
 #include "ModuleLoader.h"
+#include "StopSignals.h"
 
 namespace host {
 
@@ -28,11 +29,13 @@ const char* const kEditorHelp =
     "usage: velmo-host editor [options]\n"
     "\n"
     "Opens the editor of one instance in a window on the X display, as a host does. The window closes\n"
-    "with the window manager's close button, the Escape key, or Ctrl-C. With --screenshot the editor is\n"
-    "drawn off-screen instead and its first frame written to a PNG file.\n"
+    "with the window manager's close button, the Escape key, Ctrl-C, or any signal that stops a render\n"
+    "(TERM, HUP, PIPE, USR1, USR2, ALRM, QUIT, XFSZ), and each way saves the state. With --screenshot the\n"
+    "editor is drawn off-screen instead and its first frame written to a PNG file.\n"
     "\n"
     "  -s, --state FILE         load this state chunk (the instance's saved bytes) first, when the file\n"
-    "                           exists; save the instance's state to it when the window closes\n"
+    "                           exists; save the instance's state to it when the window closes. It is\n"
+    "                           checked before the window opens, as render checks its outputs\n"
     "  -p, --param NAME=VALUE   set a parameter before the editor opens, by name or identifier, in its\n"
     "                           own units: -p \"Output=-3\" (repeatable)\n"
     "      --screenshot FILE    draw the editor off-screen and write it as a PNG file (state not saved)\n"
@@ -44,12 +47,6 @@ const char* const kEditorHelp =
     "\n";
 
 constexpr size_t kMaxStateBytes = 1 << 20;
-
-volatile std::sig_atomic_t gCloseRequested = 0;
-
-extern "C" void OnCloseSignal(int) {
-  gCloseRequested = 1;
-}
 
 // The host's window that holds the editor, or an off-screen view that keeps the last frame.
 class ViewContainer : public AAX_IViewContainer {
@@ -140,7 +137,10 @@ bool SetParameters(Instance& instance, const std::vector<std::string>& assignmen
   return true;
 }
 
-int RunWindow(const EditorOptions& options, Instance& instance, AAX_IEffectGUI& gui, std::string& error) {
+// stateOut, when there is one, is open already: made before the window, it is written when the
+// window closes.
+int RunWindow(const EditorOptions& options, Instance& instance, AAX_IEffectGUI& gui,
+              std::optional<PendingFile>& stateOut, std::string& error) {
   const char* displayName = options.display.empty() ? nullptr : options.display.c_str();
   Display* display = XOpenDisplay(displayName);
   if (!display) {
@@ -172,12 +172,11 @@ int RunWindow(const EditorOptions& options, Instance& instance, AAX_IEffectGUI& 
   std::cout << "editor: open in window 0x" << std::hex << window << std::dec << " (close it to finish)"
             << std::endl;
 
-  std::signal(SIGINT, OnCloseSignal);
-  std::signal(SIGTERM, OnCloseSignal);
   const auto start = std::chrono::steady_clock::now();
   bool destroyed = false;
   bool closing = false;
-  while (!closing && !gCloseRequested) {
+  // A stop signal closes the window as its close button does.
+  while (!closing && CaughtStopSignal() == 0) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
@@ -198,19 +197,16 @@ int RunWindow(const EditorOptions& options, Instance& instance, AAX_IEffectGUI& 
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-
   gui.SetViewContainer(nullptr);
   instance.EchoPendingRequests();
   if (!destroyed)
     XDestroyWindow(display, window);
   XCloseDisplay(display);
 
-  if (!options.statePath.empty()) {
+  if (stateOut) {
     std::vector<char> state;
-    PendingFile pending(options.statePath);
-    if (!instance.SaveState(state, error) || !WriteWholeFile(pending, state, error) || !pending.Commit(error))
+    if (!instance.SaveState(state, error) || !WriteWholeFile(*stateOut, state, error) ||
+        !stateOut->Commit(error))
       return kExitFailure;
     std::cout << "state: saved to " << options.statePath << " (" << state.size() << " bytes)\n";
   }
@@ -266,6 +262,14 @@ int Run(const EditorOptions& options, std::string& error) {
   }
   if (!SetParameters(instance, options.parameters, error))
     return kExitUsage;
+  // Where the session's state goes, made ready before the window opens, so that a folder that is
+  // missing or not writable is found out now and not once the session's changes are made.
+  std::optional<PendingFile> stateOut;
+  if (!options.statePath.empty() && options.screenshotPath.empty()) {
+    stateOut.emplace(options.statePath);
+    if (!stateOut->Open(error))
+      return kExitFailure;
+  }
 
   int result = kExitFailure;
   {
@@ -279,7 +283,7 @@ int Run(const EditorOptions& options, std::string& error) {
       error = "the editor failed to initialise: result " + DescribeResult(r);
       return kExitFailure;
     }
-    result = options.screenshotPath.empty() ? RunWindow(options, instance, *handle.gui, error)
+    result = options.screenshotPath.empty() ? RunWindow(options, instance, *handle.gui, stateOut, error)
                                             : RunScreenshot(options, *handle.gui, error);
   }
   return result;
@@ -324,22 +328,29 @@ int RunEditor(const std::vector<std::string>& args) {
       return usage(std::string("--") + option + " takes a file name");
   }
 
-  // The screenshot must not land on a file the editor reads.
-  if (!options.screenshotPath.empty()) {
-    std::vector<std::pair<std::string, std::string>> inputs = {{"state file", options.statePath},
-                                                               {"module", options.modulePath}};
+  // Neither the screenshot nor the saved state may land on a file the editor reads; the state is read
+  // and saved over itself.
+  const bool screenshot = !options.screenshotPath.empty();
+  const std::string option = screenshot ? "--screenshot" : "--state";
+  const std::string& output = screenshot ? options.screenshotPath : options.statePath;
+  if (!output.empty()) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"module", options.modulePath}};
     if (options.modulePath.empty()) {
       for (const std::string& candidate : DefaultModulePaths())
         inputs.push_back({"module", candidate});
     }
-    const FileIdentity screenshot = IdentifyFile(options.screenshotPath);
+    if (screenshot)
+      inputs.push_back({"state file", options.statePath});
+    const FileIdentity identity = IdentifyFile(output);
     for (const auto& [what, path] : inputs) {
-      if (!path.empty() && SameFile(screenshot, IdentifyFile(path)))
-        return usage("--screenshot '" + options.screenshotPath + "' would overwrite the " + what + " '" +
-                     path + "'");
+      if (!path.empty() && SameFile(identity, IdentifyFile(path)))
+        return usage(option + " '" + output + "' would overwrite the " + what + " '" + path + "'");
     }
   }
 
+  // Held to the end: a stop signal while the window is open closes it and saves the state, and one
+  // after, while the state is saved and said, changes nothing.
+  const StopSignalScope stops;
   const int result = Run(options, error);
   if (result != 0)
     std::cerr << "velmo-host editor: " << error << "\n";

@@ -1,5 +1,7 @@
 // The module file, loaded as a host loads it: what it describes, checked against the tables, and
 // velmo-host describe.
+#include <memory>
+
 #include "Describe.h"
 #include "E2ESupport.h"
 #include "HostInstance.h"
@@ -115,6 +117,44 @@ TEST(ModuleFile, InstancesPublishTheParametersAndOneChunk) {
   EXPECT_EQ(module.CanUnloadNow(), AAX_SUCCESS);
 }
 
+class ModuleFileLoad : public HostTest {};
+
+// Each cut of the module file is refused before the loader maps it, which would end this process
+// with a bus error.
+TEST_F(ModuleFileLoad, ACutFileIsRefusedAtAnyLength) {
+  const std::string whole = ReadText(kModule);
+  for (const size_t length : {size_t(1), size_t(63), size_t(64), size_t(200), size_t(4096), size_t(100000),
+                              whole.size() / 2, whole.size() - 1}) {
+    const std::string path = Path("cut-" + std::to_string(length) + ".aaxplugin");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, length);
+    host::Module module;
+    std::string error;
+    EXPECT_FALSE(module.Open(path, error)) << length;
+    EXPECT_EQ(error.rfind("cannot load module '" + path + "': the file is cut short: it holds " +
+                              std::to_string(length) + " bytes",
+                          0),
+              0u)
+        << error;
+  }
+}
+
+// The loader answers a load by a name it already knows with the module of that name. Two modules
+// loaded at once and the first let go: a third file must still be loaded as itself.
+TEST_F(ModuleFileLoad, AnotherFileLoadedAfterOneIsLetGoIsItself) {
+  std::string error;
+  auto first = std::make_unique<host::Module>();
+  host::Module second;
+  ASSERT_TRUE(first->Open(kModule, error)) << error;
+  ASSERT_TRUE(second.Open(kModule, error)) << error;
+  first.reset();
+  for (int i = 0; i < 3; ++i) {
+    host::Module other;
+    EXPECT_FALSE(other.Open(kFailingModule, error));
+    EXPECT_EQ(other.RegisterResult(), AAX_ERROR_INVALID_ARGUMENT) << error;
+  }
+  EXPECT_EQ(second.Description().Effects().size(), 1u);
+}
+
 class Describe : public HostTest {};
 
 TEST_F(Describe, PrintsTheDescriptionAsTextAndJSON) {
@@ -136,6 +176,32 @@ TEST_F(Describe, PrintsTheDescriptionAsTextAndJSON) {
         "{\"id\": \"VEM1\", \"size\": 116}"})
     EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment;
   EXPECT_EQ(json.out.front(), '{');
+}
+
+// A path is bytes: the JSON gives each byte that is not UTF-8 as \ufffd and keeps what is.
+TEST_F(Describe, JSONIsUTF8ForAPathThatIsNot) {
+  const std::string name = "caf\xff\xc3\xa9.aaxplugin";
+  fs::copy_file(kModule, dir / name);
+  const HostRun run = Process(dir, {"describe", "--json", "--module", Path(name)}).Wait();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("  \"module\": \"" + dir.string() + "/caf\\ufffd\xc3\xa9.aaxplugin\",\n"),
+            std::string::npos)
+      << run.out;
+  // The two bytes of the e with its accent, and no other byte outside ASCII.
+  EXPECT_EQ(std::count_if(run.out.begin(), run.out.end(), [](char c) { return (unsigned char)c >= 0x80; }),
+            2);
+}
+
+TEST_F(Describe, RefusesAnEmptyModuleName) {
+  for (const char* option : {"--module=", "-m"}) {
+    std::vector<std::string> args = {"describe", option};
+    if (std::string(option) == "-m")
+      args.push_back("");
+    const HostRun run = Process(dir, args).Wait();
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_EQ(run.err.rfind("velmo-host describe: --module takes a file name\n", 0), 0u) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
 }
 
 TEST_F(Describe, ADescriptionThatCannotBeWrittenFailsTheRun) {

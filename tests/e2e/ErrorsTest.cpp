@@ -1,5 +1,7 @@
 // velmo-host's failures: a clear message, a non-zero exit, and nothing half-written left behind; and
 // inputs it renders only in part, or not at all, for what their headers give.
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
 #include <csignal>
@@ -236,6 +238,66 @@ TEST_F(HostTest, AModuleNamedWithoutAFolderIsTheFileInTheCurrentFolder) {
     EXPECT_NE(run.err.find("module file 'Elsewhere.aaxplugin' does not exist"), std::string::npos) << run.err;
   }
 }
+
+struct BadModuleCase {
+  const char* name;
+  const char* file;   // in the scratch folder, or an absolute path
+  const char* reason; // after "cannot load module 'FILE': "
+};
+void PrintTo(const BadModuleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadModule : public HostTest, public ::testing::WithParamInterface<BadModuleCase> {
+protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    // As "head -c 100000 Velmo.aaxplugin" cuts it: its header whole, its segments not.
+    std::ofstream(Path("cut.aaxplugin"), std::ios::binary) << ReadText(kModule).substr(0, 100000);
+    std::ofstream(Path("empty.aaxplugin")) << "";
+    ASSERT_EQ(mkfifo(Path("fifo.aaxplugin").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.aaxplugin");
+  }
+};
+
+// Every command refuses the module before the loader sees it, at once and with the reason, and makes
+// no file: the loader would end the process with a bus error on a cut file, and wait for ever on a pipe
+// that nobody writes.
+TEST_P(BadModule, IsRefusedByEveryCommandWithoutWaitingAndLeavesNoFile) {
+  const BadModuleCase c = GetParam();
+  const std::string file = c.file[0] == '/' ? c.file : Path(c.file);
+  const auto before = Files();
+  const std::vector<std::vector<std::string>> commands = {
+      {"describe"},
+      {"describe", "--json"},
+      {"render", "-o", "k.wav", "--state-out", "k.bin"},
+      {"editor", "--screenshot", "shot.png"},
+      {"editor", "--state", "s.bin", "--display", ":none"}};
+  ProcessSetup limited;
+  // A hang ends in SIGKILL, 137, instead of holding the test.
+  limited.runner = {"/usr/bin/timeout", "-s", "KILL", "30"};
+  for (std::vector<std::string> args : commands) {
+    const std::string command = args.front();
+    args.insert(args.end(), {"-m", file});
+    const HostRun run = Process(dir, args, limited).Wait();
+    const std::string message = "velmo-host " + command + ": cannot load module '" + file + "': " + c.reason;
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err.substr(0, message.size()), message) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Files(), before) << command;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BadModule,
+    ::testing::Values(BadModuleCase{"Cut", "cut.aaxplugin",
+                                    "the file is cut short: it holds 100000 bytes, and its headers and "},
+                      BadModuleCase{"Empty", "empty.aaxplugin", "the file is empty"},
+                      BadModuleCase{"Pipe", "fifo.aaxplugin", "it is a pipe, not a module file"},
+                      BadModuleCase{"Folder", "folder.aaxplugin", "it is a folder, not a module file"},
+                      BadModuleCase{"Device", "/dev/null", "it is a device, not a module file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An input whose header gives the sample rate rate: written by libsndfile at 48 kHz, then given the
 // rate in the container's own encoding (WAV 32-bit unsigned, AIFF 80-bit extended, CAF 64-bit float).
@@ -477,6 +539,27 @@ TEST_F(HostTest, TheEditorRefusesAnEmptyFileName) {
     EXPECT_EQ(run.exitCode, 2) << option;
     EXPECT_NE(run.err.find(option + " takes a file name"), std::string::npos) << run.err;
     EXPECT_TRUE(Files().empty()) << option;
+  }
+}
+
+// The state is checked before the window opens, as render checks its outputs: on a display that does
+// not exist, the state's fault is the one told.
+TEST_F(HostTest, TheEditorChecksItsStateBeforeTheWindowOpens) {
+  fs::copy_file(kModule, dir / "velmo.aaxplugin");
+  std::ofstream(Path("file")) << "a file";
+  const auto before = Contents();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"missing/s.bin", "cannot write 'missing/s.bin': there is no folder 'missing'"},
+      {"file/s.bin", "cannot write 'file/s.bin': the folder 'file' is not writable (Not a directory)"},
+      {"velmo.aaxplugin", "--state 'velmo.aaxplugin' would overwrite the module './velmo.aaxplugin'"}};
+  for (const auto& [state, message] : cases) {
+    const HostRun run =
+        Process(dir, {"editor", "--module", "./velmo.aaxplugin", "--state", state, "--display", ":none"})
+            .Wait();
+    EXPECT_EQ(run.exitCode, state == "velmo.aaxplugin" ? 2 : 1) << state;
+    EXPECT_EQ(run.err.rfind("velmo-host editor: " + message + "\n", 0), 0u) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Contents(), before) << state;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "AudioFile.h"
 #include "HostInstance.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -75,9 +76,11 @@ std::set<std::string> LoadedObjects() {
 }
 
 int KeepNewLibraries(const std::set<std::string>& before, const std::string& modulePath) {
+  // The module by its file, whatever name the loader took it under.
+  const host::FileIdentity module = host::IdentifyFile(modulePath);
   int kept = 0;
   for (const std::string& name : LoadedObjects()) {
-    if (before.count(name) || name == modulePath)
+    if (before.count(name) || name == modulePath || host::SameFile(host::IdentifyFile(name), module))
       continue;
     if (dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
       ++kept;
