@@ -16,6 +16,7 @@
 
 #include "AAX_IEffectGUI.h"
 #include "CheckSupport.h"
+#include "RaceTrials.h"
 #include "Validation.h"
 #include "ValidationHost.h"
 
@@ -24,30 +25,6 @@ namespace validation {
 namespace {
 
 constexpr int kOutputIndex = 4;
-
-// Runs first(trial) and second(trial) on two threads released at the same moment, trials times, and
-// check(trial) on this thread once both have returned.
-template <typename First, typename Second, typename Check>
-void RaceTrials(int64_t trials, First first, Second second, Check check) {
-  std::atomic<int64_t> go{0}, finished{0};
-  auto runner = [&](auto set) {
-    for (int64_t trial = 1; trial <= trials; ++trial) {
-      while (go.load(std::memory_order_acquire) < trial)
-        std::this_thread::yield();
-      set(trial);
-      finished.fetch_add(1, std::memory_order_release);
-    }
-  };
-  std::thread a(runner, first), b(runner, second);
-  for (int64_t trial = 1; trial <= trials; ++trial) {
-    go.store(trial, std::memory_order_release);
-    while (finished.load(std::memory_order_acquire) < 2 * trial)
-      std::this_thread::yield();
-    check(trial);
-  }
-  a.join();
-  b.join();
-}
 
 // An off-screen view that hands the editor pointer input.
 class PointerView : public AAX_IViewContainer {
@@ -304,7 +281,7 @@ CheckResult CheckConcurrentSets(Session& session) {
                       std::to_string(response.peakFrame) + " at " + Fixed(processedDB, 2) + " dB");
         }
       };
-      RaceTrials(trials, first, second, check);
+      test_threads::RaceTrials(trials, first, second, check);
       if (fromEditor && !editor.IsOpen())
         continue;
       allTrials += trials;
