@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,32 +24,6 @@ namespace validation {
 namespace {
 
 constexpr int kOutputIndex = 4;
-
-// An off-screen view that hands the editor pointer input.
-class PointerView : public AAX_IViewContainer {
-public:
-  AAX_EViewContainer_Type GetType() const override { return AAX_eViewContainer_Type_Offscreen; }
-  void* GetPtr() const override { return nullptr; }
-  const char* GetDisplayName() const override { return nullptr; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    return size.horz > 0.0f && size.vert > 0.0f ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
-  }
-  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
-    if (input.empty() || !event)
-      return false;
-    *event = input.front();
-    input.pop_front();
-    return true;
-  }
-  void Push(AAX_EViewPointer_Type type, float x, float y) {
-    AAX_SViewPointerEvent e;
-    e.type = type;
-    e.x = x;
-    e.y = y;
-    input.push_back(e);
-  }
-  std::deque<AAX_SViewPointerEvent> input;
-};
 
 // The editor on its own thread, as the first of a pair: opened at the first trial, closed after the last.
 // A trial presses the control at (x, y), drags it by dy and lets go, in one timer call.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioFile.h"
+#include "HookedView.h"
 #include "HostInstance.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -127,6 +128,18 @@ void OffscreenView::OffscreenFrameDrawn(const uint32_t* pixels, int32_t width, i
     mWidth = width;
     mHeight = height;
   }
+}
+
+bool PointerView::NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) {
+  if (input.empty() || !event)
+    return false;
+  *event = input.front();
+  input.pop_front();
+  return true;
+}
+
+void PointerView::Push(AAX_EViewPointer_Type type, float x, float y) {
+  input.push_back(test_views::At(type, x, y));
 }
 
 bool DenormalProbe::Available() {

@@ -1,10 +1,11 @@
 // Host pieces the validation needs beyond velmo_host_core: a controller that neither allocates nor
 // locks when the audio thread reports a latency (host::Controller records every report in a growing
-// list), an instance held through it, an off-screen view for the editor, and probes for the render call.
+// list), an instance held through it, off-screen views for the editor, and probes for the render call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,16 @@ public:
 private:
   int64_t mFrames = 0;
   int32_t mWidth = 0, mHeight = 0;
+};
+
+// An off-screen view that also hands the editor the pointer input queued in it.
+class PointerView : public OffscreenView {
+public:
+  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override;
+  // Queues an event at (x, y) in the view's points.
+  void Push(AAX_EViewPointer_Type type, float x, float y);
+
+  std::deque<AAX_SViewPointerEvent> input;
 };
 
 // An editor kept open off-screen for as long as this lives, on an instance of its own, as a host with
