@@ -75,24 +75,6 @@ private:
   mutable std::atomic<int> mBusy{0};
 };
 
-AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
-  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
-  AAX_IEffectGUI* gui = proc ? reinterpret_cast<AAX_CCreateEffectGUIProc>(proc)() : nullptr;
-  if (gui && gui->Initialize(instance) != AAX_SUCCESS) {
-    gui->Release();
-    gui = nullptr;
-  }
-  return gui;
-}
-
-void CloseGui(AAX_IEffectGUI* gui) {
-  if (gui) {
-    gui->SetViewContainer(nullptr);
-    gui->Uninitialize();
-    gui->Release();
-  }
-}
-
 // The Output knob's middle, in points at scale 1.
 constexpr float kKnobX = 705.0f, kKnobY = 122.0f;
 

@@ -95,6 +95,24 @@ HostChunk::HostChunk(uint32_t dataSize)
   chunk->fSize = int32_t(dataSize);
 }
 
+AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
+  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
+  AAX_IEffectGUI* gui = proc ? reinterpret_cast<AAX_CCreateEffectGUIProc>(proc)() : nullptr;
+  if (gui && gui->Initialize(instance) != AAX_SUCCESS) {
+    gui->Release();
+    gui = nullptr;
+  }
+  return gui;
+}
+
+void CloseGui(AAX_IEffectGUI* gui) {
+  if (gui) {
+    gui->SetViewContainer(nullptr);
+    gui->Uninitialize();
+    gui->Release();
+  }
+}
+
 OpenEditor::OpenEditor(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
   const AAX_CProcPtr guiProc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   mGui = guiProc && instance ? reinterpret_cast<AAX_CCreateEffectGUIProc>(guiProc)() : nullptr;

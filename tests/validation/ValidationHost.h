@@ -1,6 +1,7 @@
 // Host pieces the validation needs beyond velmo_host_core: a controller that neither allocates nor
 // locks when the audio thread reports a latency (host::Controller records every report in a growing
-// list), an instance held through it, off-screen views for the editor, and probes for the render call.
+// list), an instance held through it, off-screen views for the editor, the editor made and closed as a
+// host does, and probes for the render call.
 #pragma once
 
 #include <atomic>
@@ -102,6 +103,12 @@ public:
 
   std::deque<AAX_SViewPointerEvent> input;
 };
+
+// A new editor object of the effect, initialised on instance; null when the effect has none or it
+// refuses the instance.
+AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance);
+// Closes the editor's view, then uninitialises and releases it, as a host lets go of an editor.
+void CloseGui(AAX_IEffectGUI* gui);
 
 // An editor kept open off-screen for as long as this lives, on an instance of its own, as a host with
 // a second editor open has it: the editors' shared bitmaps stay loaded meanwhile, so that other editors
