@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RaceTrials.h"
 #include "VelmoTestSupport.h"
 
 using namespace velmo_test;
+using test_threads::RaceTrials;
 
 namespace {
 
@@ -75,30 +77,6 @@ TEST(ConcurrencyTest, PlaybackNotificationsFromTheHostsThreadWhileTheAudioThread
   EXPECT_LE(velmo->onAudioThread.load(), kBlocks) << "at most one reset per block";
 }
 
-// Runs first(trial) and second(trial) on two threads released at the same moment, trials times, and
-// check(trial) once both have returned.
-template <typename First, typename Second, typename Check>
-void RaceTrials(int trials, First first, Second second, Check check) {
-  std::atomic<int> go{0}, finished{0};
-  auto runner = [&](auto set) {
-    for (int trial = 1; trial <= trials; ++trial) {
-      while (go.load(std::memory_order_acquire) < trial)
-        std::this_thread::yield();
-      set(trial);
-      finished.fetch_add(1, std::memory_order_release);
-    }
-  };
-  std::thread a(runner, first), b(runner, second);
-  for (int trial = 1; trial <= trials; ++trial) {
-    go.store(trial, std::memory_order_release);
-    while (finished.load(std::memory_order_acquire) < 2 * trial)
-      std::this_thread::yield();
-    check(trial);
-  }
-  a.join();
-  b.join();
-}
-
 double ChunkValue(const std::vector<uint8_t>& chunk, int paramIdx) {
   double value = -1.0;
   if (chunk.size() == 116u)
@@ -146,9 +124,9 @@ TEST_P(ConcurrentSetTest, OversamplingHoldsOneValueEverywhere) {
   int split = 0;
   std::string first;
   RaceTrials(
-      kTrials, [&](int trial) { First(kOversampling, double(trial % 2)); },
-      [&](int trial) { Second(kOversampling, double(1 - trial % 2)); },
-      [&](int trial) {
+      kTrials, [&](int64_t trial) { First(kOversampling, double(trial % 2)); },
+      [&](int64_t trial) { Second(kOversampling, double(1 - trial % 2)); },
+      [&](int64_t trial) {
         RenderBlock();
         const double host = HostValue(kOversampling);
         const double saved = ChunkValue(test_host::SaveChunk(*velmo, kVelmoChunkID), kOversampling);
@@ -175,9 +153,9 @@ TEST_P(ConcurrentSetTest, OutputHoldsOneValueEverywhere) {
   std::string first;
   const double values[2] = {0.2, 0.8};
   RaceTrials(
-      kTrials, [&](int trial) { First(kOutput, values[trial % 2]); },
-      [&](int trial) { Second(kOutput, values[1 - trial % 2]); },
-      [&](int trial) {
+      kTrials, [&](int64_t trial) { First(kOutput, values[trial % 2]); },
+      [&](int64_t trial) { Second(kOutput, values[1 - trial % 2]); },
+      [&](int64_t trial) {
         const double host = HostValue(kOutput);
         const double saved = ChunkValue(test_host::SaveChunk(*velmo, kVelmoChunkID), kOutput);
         const double gain = velmo->GetSignalPathSettings().outputGainTarget.load();

@@ -11,57 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "LateCallCounter.h"
 #include "VelmoTestSupport.h"
 
 using namespace velmo_test;
+using namespace test_controllers;
 
 namespace {
-
-enum HostCall { kSet, kCurrent, kTouch, kRelease, kLatency, kOther, kHostCalls };
-const char* const kHostCallNames[] = {"value requests", "current values",  "touches",
-                                      "releases",       "latency reports", "other calls"};
-
-// A host's controller and automation delegate that count the calls reaching them once the host has
-// let go (Uninitialize returned): a call that begins or is still under way then. Each call takes a
-// moment, so that one is often under way as the host lets go.
-class LateCallCounter : public AAX_IController, public AAX_IAutomationDelegate {
-public:
-  AAX_Result GetSampleRate(double* sampleRate) const override {
-    *sampleRate = 48000.0;
-    return Count(kOther);
-  }
-  AAX_Result SetSignalLatency(int32_t) override { return Count(kLatency); }
-  AAX_Result GetSignalLatency(int32_t* samples) const override {
-    *samples = 0;
-    return Count(kOther);
-  }
-  AAX_Result GetCurrentAutomationTimestamp(int64_t* timestamp) const override {
-    *timestamp = 0;
-    return Count(kOther);
-  }
-  AAX_Result RegisterParameter(AAX_CParamID) override { return Count(kOther); }
-  AAX_Result UnregisterParameter(AAX_CParamID) override { return Count(kOther); }
-  AAX_Result PostSetValueRequest(AAX_CParamID, double) override { return Count(kSet); }
-  AAX_Result PostCurrentValue(AAX_CParamID, double) override { return Count(kCurrent); }
-  AAX_Result PostTouchRequest(AAX_CParamID) override { return Count(kTouch); }
-  AAX_Result PostReleaseRequest(AAX_CParamID) override { return Count(kRelease); }
-
-  std::atomic<bool> gone{false};
-  mutable std::array<std::atomic<int64_t>, kHostCalls> calls{}, late{};
-
-private:
-  AAX_Result Count(HostCall kind) const {
-    calls[kind].fetch_add(1, std::memory_order_relaxed);
-    bool wasLate = gone.load();
-    for (int i = 0; i < 50; ++i)
-      mBusy.fetch_add(1, std::memory_order_relaxed);
-    wasLate = wasLate || gone.load();
-    if (wasLate)
-      late[kind].fetch_add(1, std::memory_order_relaxed);
-    return AAX_SUCCESS;
-  }
-  mutable std::atomic<int> mBusy{0};
-};
 
 // Thousands of teardowns, each of a fresh instance mid-drag: the editor's thread holds Oversampling and
 // Output and moves them (each Oversampling change makes the audio thread report a latency), a host
@@ -127,7 +83,7 @@ TEST(TeardownThreadsTest, NoCallReachesTheHostOnceUninitializeHasReturned) {
       std::this_thread::yield();
     midDrag += held.load() ? 1 : 0;
     EXPECT_EQ(velmo->Uninitialize(), AAX_SUCCESS);
-    host.gone = true;
+    host.LetGo();
     // The threads go on for a few more moves and blocks, which reach no host.
     const int seen = steps.load();
     while (steps.load() < seen + 2)
@@ -145,8 +101,8 @@ TEST(TeardownThreadsTest, NoCallReachesTheHostOnceUninitializeHasReturned) {
   std::array<int64_t, kHostCalls> calls{}, late{};
   for (const auto& host : hosts)
     for (int kind = 0; kind < kHostCalls; ++kind) {
-      calls[size_t(kind)] += host->calls[size_t(kind)].load();
-      late[size_t(kind)] += host->late[size_t(kind)].load();
+      calls[size_t(kind)] += host->Calls(kind);
+      late[size_t(kind)] += host->Late(kind);
     }
   for (int kind = 0; kind < kHostCalls; ++kind)
     EXPECT_EQ(late[size_t(kind)], 0) << kHostCallNames[kind] << " after Uninitialize returned, of "

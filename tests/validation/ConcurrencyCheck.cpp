@@ -9,13 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "AAX_IEffectGUI.h"
 #include "CheckSupport.h"
+#include "RaceTrials.h"
 #include "Validation.h"
 #include "ValidationHost.h"
 
@@ -24,56 +24,6 @@ namespace validation {
 namespace {
 
 constexpr int kOutputIndex = 4;
-
-// Runs first(trial) and second(trial) on two threads released at the same moment, trials times, and
-// check(trial) on this thread once both have returned.
-template <typename First, typename Second, typename Check>
-void RaceTrials(int64_t trials, First first, Second second, Check check) {
-  std::atomic<int64_t> go{0}, finished{0};
-  auto runner = [&](auto set) {
-    for (int64_t trial = 1; trial <= trials; ++trial) {
-      while (go.load(std::memory_order_acquire) < trial)
-        std::this_thread::yield();
-      set(trial);
-      finished.fetch_add(1, std::memory_order_release);
-    }
-  };
-  std::thread a(runner, first), b(runner, second);
-  for (int64_t trial = 1; trial <= trials; ++trial) {
-    go.store(trial, std::memory_order_release);
-    while (finished.load(std::memory_order_acquire) < 2 * trial)
-      std::this_thread::yield();
-    check(trial);
-  }
-  a.join();
-  b.join();
-}
-
-// An off-screen view that hands the editor pointer input.
-class PointerView : public AAX_IViewContainer {
-public:
-  AAX_EViewContainer_Type GetType() const override { return AAX_eViewContainer_Type_Offscreen; }
-  void* GetPtr() const override { return nullptr; }
-  const char* GetDisplayName() const override { return nullptr; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    return size.horz > 0.0f && size.vert > 0.0f ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
-  }
-  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
-    if (input.empty() || !event)
-      return false;
-    *event = input.front();
-    input.pop_front();
-    return true;
-  }
-  void Push(AAX_EViewPointer_Type type, float x, float y) {
-    AAX_SViewPointerEvent e;
-    e.type = type;
-    e.x = x;
-    e.y = y;
-    input.push_back(e);
-  }
-  std::deque<AAX_SViewPointerEvent> input;
-};
 
 // The editor on its own thread, as the first of a pair: opened at the first trial, closed after the last.
 // A trial presses the control at (x, y), drags it by dy and lets go, in one timer call.
@@ -304,7 +254,7 @@ CheckResult CheckConcurrentSets(Session& session) {
                       std::to_string(response.peakFrame) + " at " + Fixed(processedDB, 2) + " dB");
         }
       };
-      RaceTrials(trials, first, second, check);
+      test_threads::RaceTrials(trials, first, second, check);
       if (fromEditor && !editor.IsOpen())
         continue;
       allTrials += trials;

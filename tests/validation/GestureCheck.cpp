@@ -4,7 +4,6 @@
 // The host must hear a release after every touch, in order: never a second touch of a parameter
 // already touched, never a release of one not touched, nothing touched once the instance is
 // uninitialised, and nothing touched once a session is over.
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,25 +55,6 @@ public:
   std::set<std::string> touched;
   std::vector<std::string> faults;
   int64_t begins = 0, ends = 0, edits = 0;
-};
-
-// An off-screen view that hands the editor the session's pointer input.
-class PointerView : public AAX_IViewContainer {
-public:
-  AAX_EViewContainer_Type GetType() const override { return AAX_eViewContainer_Type_Offscreen; }
-  void* GetPtr() const override { return nullptr; }
-  const char* GetDisplayName() const override { return nullptr; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    return size.horz > 0.0f && size.vert > 0.0f ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
-  }
-  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override {
-    if (input.empty() || !event)
-      return false;
-    *event = input.front();
-    input.pop_front();
-    return true;
-  }
-  std::deque<AAX_SViewPointerEvent> input;
 };
 
 struct Tally {

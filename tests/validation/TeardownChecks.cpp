@@ -14,6 +14,7 @@
 #include "CheckSupport.h"
 #include "HookedView.h"
 #include "HostInstance.h"
+#include "LateCallCounter.h"
 #include "Validation.h"
 #include "ValidationHost.h"
 
@@ -26,72 +27,7 @@ namespace {
 
 using test_views::At;
 using test_views::HookedView;
-
-enum HostCall { kSet, kTouch, kRelease, kCurrent, kLatency, kOther, kHostCalls };
-const char* const kHostCallNames[] = {"value requests", "touches",         "releases",
-                                      "current values", "latency reports", "other calls"};
-
-// The host's controller and automation delegate of one instance: every call counted by kind, and as
-// late when it begins or is still under way once the host has let go. Each call takes a moment, as a
-// host's does.
-class HostRecorder : public AAX_IController, public AAX_IAutomationDelegate {
-public:
-  AAX_Result GetSampleRate(double* sampleRate) const override {
-    return sampleRate ? (*sampleRate = 48000.0, Count(kOther)) : AAX_ERROR_NULL_ARGUMENT;
-  }
-  AAX_Result SetSignalLatency(int32_t) override { return Count(kLatency); }
-  AAX_Result GetSignalLatency(int32_t* samples) const override {
-    return samples ? (*samples = 0, Count(kOther)) : AAX_ERROR_NULL_ARGUMENT;
-  }
-  AAX_Result GetCurrentAutomationTimestamp(int64_t* timestamp) const override {
-    return timestamp ? (*timestamp = 0, Count(kOther)) : AAX_ERROR_NULL_ARGUMENT;
-  }
-  AAX_Result RegisterParameter(AAX_CParamID) override { return Count(kOther); }
-  AAX_Result UnregisterParameter(AAX_CParamID) override { return Count(kOther); }
-  AAX_Result PostSetValueRequest(AAX_CParamID, double) override { return Count(kSet); }
-  AAX_Result PostCurrentValue(AAX_CParamID, double) override { return Count(kCurrent); }
-  AAX_Result PostTouchRequest(AAX_CParamID) override { return Count(kTouch); }
-  AAX_Result PostReleaseRequest(AAX_CParamID) override { return Count(kRelease); }
-
-  int64_t Calls(int kind) const { return mCalls[size_t(kind)].load(); }
-  int64_t Late(int kind) const { return mLate[size_t(kind)].load(); }
-  // The touches not yet released.
-  int64_t Held() const { return Calls(kTouch) - Calls(kRelease); }
-  void LetGo() { mGone.store(true); }
-
-private:
-  AAX_Result Count(HostCall kind) const {
-    mCalls[kind].fetch_add(1);
-    bool late = mGone.load();
-    for (int i = 0; i < 50; ++i)
-      mBusy.fetch_add(1, std::memory_order_relaxed);
-    if (late || mGone.load())
-      mLate[kind].fetch_add(1);
-    return AAX_SUCCESS;
-  }
-
-  std::atomic<bool> mGone{false};
-  mutable std::array<std::atomic<int64_t>, kHostCalls> mCalls{}, mLate{};
-  mutable std::atomic<int> mBusy{0};
-};
-
-AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
-  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
-  AAX_IEffectGUI* gui = proc ? reinterpret_cast<AAX_CCreateEffectGUIProc>(proc)() : nullptr;
-  if (gui && gui->Initialize(instance) != AAX_SUCCESS) {
-    gui->Release();
-    gui = nullptr;
-  }
-  return gui;
-}
-
-void CloseGui(AAX_IEffectGUI* gui) {
-  if (gui) {
-    gui->SetViewContainer(nullptr);
-    gui->Uninitialize();
-    gui->Release();
-  }
-}
+using namespace test_controllers;
 
 // The Output knob's middle, in points at scale 1.
 constexpr float kKnobX = 705.0f, kKnobY = 122.0f;
@@ -121,12 +57,12 @@ CheckResult CheckTeardownDuringDrag(Session& session) {
 
   const int64_t teardowns = session.Scaled(2000);
   // Kept to the end: a late call reaches memory a host would have freed.
-  std::vector<std::unique_ptr<HostRecorder>> hosts;
+  std::vector<std::unique_ptr<LateCallCounter>> hosts;
   int64_t held = 0, opened = 0;
   for (int64_t t = 0; t < teardowns; ++t) {
     const std::string where = "teardown " + std::to_string(t);
-    hosts.push_back(std::make_unique<HostRecorder>());
-    HostRecorder& host = *hosts.back();
+    hosts.push_back(std::make_unique<LateCallCounter>());
+    LateCallCounter& host = *hosts.back();
     AAX_IEffectParameters* effect = host::CreateInitializedEffect(session.Effect(), &host, &host, error);
     if (!result.Expect(effect != nullptr, where + ": " + error))
       break;
@@ -250,7 +186,7 @@ CheckResult CheckEditorReinitialisation(Session& session) {
   int64_t refused = 0, leftOpen = 0, windowsLeft = 0, inWindow = 0, shownAgain = 0, begun = 0, ended = 0;
   for (int64_t round = 0; round < rounds; ++round) {
     const std::string where = "round " + std::to_string(round);
-    HostRecorder first;
+    LateCallCounter first;
     AAX_IEffectParameters* effect = host::CreateInitializedEffect(session.Effect(), &first, &first, error);
     auto second = session.NewInstance(48000.0, error);
     if (!result.Expect(effect && second, where + ": " + error)) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioFile.h"
+#include "HookedView.h"
 #include "HostInstance.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -94,6 +95,24 @@ HostChunk::HostChunk(uint32_t dataSize)
   chunk->fSize = int32_t(dataSize);
 }
 
+AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
+  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
+  AAX_IEffectGUI* gui = proc ? reinterpret_cast<AAX_CCreateEffectGUIProc>(proc)() : nullptr;
+  if (gui && gui->Initialize(instance) != AAX_SUCCESS) {
+    gui->Release();
+    gui = nullptr;
+  }
+  return gui;
+}
+
+void CloseGui(AAX_IEffectGUI* gui) {
+  if (gui) {
+    gui->SetViewContainer(nullptr);
+    gui->Uninitialize();
+    gui->Release();
+  }
+}
+
 OpenEditor::OpenEditor(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
   const AAX_CProcPtr guiProc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
   mGui = guiProc && instance ? reinterpret_cast<AAX_CCreateEffectGUIProc>(guiProc)() : nullptr;
@@ -127,6 +146,18 @@ void OffscreenView::OffscreenFrameDrawn(const uint32_t* pixels, int32_t width, i
     mWidth = width;
     mHeight = height;
   }
+}
+
+bool PointerView::NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) {
+  if (input.empty() || !event)
+    return false;
+  *event = input.front();
+  input.pop_front();
+  return true;
+}
+
+void PointerView::Push(AAX_EViewPointer_Type type, float x, float y) {
+  input.push_back(test_views::At(type, x, y));
 }
 
 bool DenormalProbe::Available() {

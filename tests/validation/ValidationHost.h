@@ -1,10 +1,12 @@
 // Host pieces the validation needs beyond velmo_host_core: a controller that neither allocates nor
 // locks when the audio thread reports a latency (host::Controller records every report in a growing
-// list), an instance held through it, an off-screen view for the editor, and probes for the render call.
+// list), an instance held through it, off-screen views for the editor, the editor made and closed as a
+// host does, and probes for the render call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +93,22 @@ private:
   int64_t mFrames = 0;
   int32_t mWidth = 0, mHeight = 0;
 };
+
+// An off-screen view that also hands the editor the pointer input queued in it.
+class PointerView : public OffscreenView {
+public:
+  bool NextOffscreenPointerEvent(AAX_SViewPointerEvent* event) override;
+  // Queues an event at (x, y) in the view's points.
+  void Push(AAX_EViewPointer_Type type, float x, float y);
+
+  std::deque<AAX_SViewPointerEvent> input;
+};
+
+// A new editor object of the effect, initialised on instance; null when the effect has none or it
+// refuses the instance.
+AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance);
+// Closes the editor's view, then uninitialises and releases it, as a host lets go of an editor.
+void CloseGui(AAX_IEffectGUI* gui);
 
 // An editor kept open off-screen for as long as this lives, on an instance of its own, as a host with
 // a second editor open has it: the editors' shared bitmaps stay loaded meanwhile, so that other editors

@@ -30,24 +30,6 @@ namespace {
 using test_views::At;
 using test_views::HookedView;
 
-AAX_IEffectGUI* NewGui(const host::EffectDescriptor& effect, AAX_IEffectParameters* instance) {
-  const AAX_CProcPtr proc = effect.ProcPtr(AAX_eProcPtrID_Create_EffectGUI);
-  AAX_IEffectGUI* gui = proc ? reinterpret_cast<AAX_CCreateEffectGUIProc>(proc)() : nullptr;
-  if (gui && gui->Initialize(instance) != AAX_SUCCESS) {
-    gui->Release();
-    gui = nullptr;
-  }
-  return gui;
-}
-
-void CloseGui(AAX_IEffectGUI* gui) {
-  if (gui) {
-    gui->SetViewContainer(nullptr);
-    gui->Uninitialize();
-    gui->Release();
-  }
-}
-
 // Wakes the editor until the hook has run, as a host's event loop does.
 bool WakeUntil(AAX_IEffectGUI& gui, const std::function<bool()>& done) {
   for (int i = 0; i < 400 && !done(); ++i) {
