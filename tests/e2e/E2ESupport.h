@@ -193,8 +193,12 @@ protected:
     fs::create_directories(dir);
   }
   void TearDown() override {
-    if (!HasFailure())
-      fs::remove_all(dir);
+    if (HasFailure())
+      return;
+    fs::remove_all(dir);
+    // The process's folder goes too once it is empty; another test of this process may still use it.
+    std::error_code notEmpty;
+    fs::remove(dir.parent_path(), notEmpty);
   }
 
   HostRun Host(std::vector<std::string> args) {

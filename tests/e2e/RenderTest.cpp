@@ -653,4 +653,25 @@ TEST_F(HostTest, AStateFileOfAnotherSizeIsTakenWithAWarning) {
   EXPECT_EQ(ReadText(Path("good.state")), good);
 }
 
+// A passed test leaves nothing in the temporary folder: ctest runs every test in a process of its own,
+// so a folder left behind by each process would pile up run after run.
+class ScratchFolder : public HostTest {
+public:
+  void TestBody() override {}
+  using HostTest::SetUp;
+  using HostTest::TearDown;
+  fs::path Folder() const { return dir; }
+};
+
+TEST(HostScratch, APassedTestLeavesNoFolderBehind) {
+  ScratchFolder scratch;
+  scratch.SetUp();
+  const fs::path folder = scratch.Folder();
+  const fs::path processFolder = folder.parent_path();
+  ASSERT_TRUE(fs::is_directory(folder));
+  scratch.TearDown();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(processFolder)) << processFolder;
+}
+
 } // namespace
