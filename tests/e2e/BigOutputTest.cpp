@@ -9,7 +9,7 @@ using namespace e2e;
 // Removes its folder whatever the outcome: the file it holds is large.
 class BigOutput : public HostTest {
 protected:
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { RemoveScratch(); }
 };
 
 TEST_F(BigOutput, AWavPastFourGiBIsWrittenAsRf64) {

@@ -192,11 +192,14 @@ protected:
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
+  // A failed test's folder is kept to look at.
   void TearDown() override {
-    if (HasFailure())
-      return;
+    if (!HasFailure())
+      RemoveScratch();
+  }
+  // The process's folder goes too once it is empty; another test of this process may still use it.
+  void RemoveScratch() {
     fs::remove_all(dir);
-    // The process's folder goes too once it is empty; another test of this process may still use it.
     std::error_code notEmpty;
     fs::remove(dir.parent_path(), notEmpty);
   }
