@@ -1,5 +1,6 @@
 #include "Describe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -107,35 +108,40 @@ std::string PropertyValueText(AAX_EProperty property, AAX_CPropertyValue value) 
   return std::to_string(value);
 }
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    switch (c) {
-    case '"':
-      quoted += "\\\"";
-      break;
-    case '\\':
-      quoted += "\\\\";
-      break;
-    case '\n':
-      quoted += "\\n";
-      break;
-    case '\t':
-      quoted += "\\t";
-      break;
-    case '\r':
-      quoted += "\\r";
-      break;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        quoted += escape;
-      } else {
-        quoted += c;
-      }
+// One byte of a quoted text: quotes, backslashes and control characters escaped as C and JSON write
+// them, every other byte as it is.
+void AppendEscaped(std::string& quoted, char c) {
+  switch (c) {
+  case '"':
+    quoted += "\\\"";
+    break;
+  case '\\':
+    quoted += "\\\\";
+    break;
+  case '\n':
+    quoted += "\\n";
+    break;
+  case '\t':
+    quoted += "\\t";
+    break;
+  case '\r':
+    quoted += "\\r";
+    break;
+  default:
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+      quoted += escape;
+    } else {
+      quoted += c;
     }
   }
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text)
+    AppendEscaped(quoted, c);
   return quoted + "\"";
 }
 
@@ -182,30 +188,14 @@ std::string JSONNumber(double value) {
 std::string JSONString(std::string_view text) {
   std::string quoted = "\"";
   for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
     const size_t length = UTF8SequenceLength(text.substr(i));
-    if (length == 0) {
+    if (length == 0)
       quoted += "\\ufffd";
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-      quoted += escape;
-    } else {
+    else if (length == 1)
+      AppendEscaped(quoted, text[i]);
+    else
       quoted.append(text.substr(i, length));
-    }
-    i += length;
+    i += std::max<size_t>(length, 1);
   }
   return quoted + "\"";
 }
