@@ -9,21 +9,7 @@ set -m
 host=$1
 module=$2
 
-work=$(mktemp -d)
-source "$(dirname "$0")/../support/xvfb.sh"
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill -KILL "$host_pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/host.log" ] && sed 's/^/  host: /' "$work/host.log" >&2
-  exit 1
-}
+source "$(dirname "$0")/editor_session.sh"
 
 start_xvfb "$work" || fail "no X display"
 mkdir "$work/states"
